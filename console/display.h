@@ -1,0 +1,17 @@
+// The text screen: colours in PC numbers, clearing, the bell.
+#pragma once
+#include <string>
+
+void clearScreen();
+void setColours(int foreground, int background);
+void beep();
+
+struct Colours {
+    int foreground;
+    int background;
+};
+Colours currentColours();
+
+// SGR sequence for a PC attribute: foreground 0-15, background 0-7, bit 7 blink.
+std::string sgrForAttribute(unsigned char attribute);
+std::string sgrForColours(int foreground, int background);

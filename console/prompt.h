@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Shows the prompt and "? ", edits one reply line, returns the accepted reply.
+std::string promptLine(std::string_view prompt);
+
+// The editing state of a reply line, changed by one key at a time. Pure.
+constexpr std::size_t kReplyLimit = 255;
+struct LineEdit {
+    std::string text;
+    std::size_t cursor = 0;
+};
+enum class EditResult { Changed, Unchanged, Bell, Enter, Break };
+EditResult applyEditKey(LineEdit& edit, const std::string& key);

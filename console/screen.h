@@ -1,0 +1,45 @@
+// Display memory and the screen files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+constexpr std::uint32_t kDisplayBase = 0xB8000; // segment 0xB800
+constexpr std::size_t kDisplaySize = 0x8000;    // 32 KiB of colour text memory
+constexpr std::size_t kScreenColumns = 80, kScreenRows = 25;
+constexpr std::size_t kPageBytes = kScreenColumns * kScreenRows * 2;
+constexpr std::size_t kImageHeaderSize = 7;
+
+struct ImageHeader {
+    std::uint8_t identification;
+    std::uint16_t segment;
+    std::uint16_t offset;
+    std::uint16_t length;
+};
+ImageHeader parseImageHeader(const unsigned char* bytes); // 7 bytes, little-endian
+
+// Which part of an image of `length` bytes for segment:offset lands in display
+// memory. Pure; bytes outside display memory are dropped.
+struct Placement {
+    std::size_t memoryOffset; // into display memory
+    std::size_t imageOffset;  // into the image bytes
+    std::size_t count;        // 0 when nothing lands
+};
+Placement clipImage(std::uint16_t segment, std::uint16_t offset, std::size_t length);
+
+// The 32 KiB of display memory.
+unsigned char* displayMemory();
+
+// Pure: the bytes that paint the cells of page 0 in [first, last) display-memory
+// byte offsets onto a terminal of the given size, restoring cursor and colours.
+std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last,
+                      int columns, int rows, unsigned char restoreAttribute);
+
+void loadScreenImage(std::string_view fileName,
+                     std::source_location where = std::source_location::current());
+
+void showScreen(std::string_view imageFile, std::string_view textCommand,
+                const std::string& screenStyle,
+                std::source_location where = std::source_location::current());

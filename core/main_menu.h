@@ -1,0 +1,4 @@
+#pragma once
+#include "core/settings.h"
+
+[[noreturn]] void mainMenu(Settings& settings);

@@ -1,0 +1,3 @@
+#include "kcmd/words.h"
+
+std::vector<std::string> splitWords(std::string_view) { return {}; }
