@@ -1,0 +1,11 @@
+// bimodem: the BiModem command lines kestra builds; the protocol is not available here.
+#include "standins/message.h"
+#include "standins/unavailable.h"
+
+int main(int argc, char** argv) {
+    setMessageProgram("bimodem");
+    PortRequest request = parseBimodemLine(std::vector<std::string>(argv + 1, argv + argc));
+    return reportUnavailable(
+        request, "BiModem", "bimodem",
+        "usage: bimodem /bSPEED /lN /dDIR | /uFILES... (BiModem; not available on this system)\n");
+}

@@ -1,0 +1,74 @@
+#include "standins/dsz_line.h"
+
+#include "standins/port_number.h"
+#include "standins/words.h"
+
+const char* const dszUsage =
+    "usage: dsz [port N] COMMAND\n"
+    "  sz FILES...    send with ZMODEM (lrzsz sz -b)\n"
+    "  sb FILES...    send with YMODEM, 1K blocks (lrzsz sb -k)\n"
+    "  rz [DIR]       receive with ZMODEM into DIR or the current directory\n"
+    "  rz -r [DIR]    resume an interrupted ZMODEM receive in DIR\n"
+    "  rb -g [DIR]    receive with YMODEM: lrzsz has no YMODEM-G receive, so this asks\n"
+    "                 for plain YMODEM, which YMODEM-G senders fall back to\n"
+    "Port N is the device in KESTRA_COMN, else /dev/ttyS(N-1); port 1 when none is named.\n"
+    "Existing files are never overwritten: a received file whose name is taken is kept\n"
+    "as NAME.0, NAME.1 and so on. Wildcards (* and ?) in the names to send are expanded.\n";
+
+namespace {
+
+DszRequest failed(const std::string& error) {
+    DszRequest request;
+    request.error = error;
+    return request;
+}
+
+// A receive takes at most one directory after its options.
+DszRequest receive(DszAction action, const std::vector<std::string>& words, std::size_t at,
+                   int port) {
+    if (words.size() > at + 1)
+        return failed("a receive takes one directory, not \"" + words[at + 1] + "\"");
+    DszRequest request;
+    request.port = port;
+    request.action = action;
+    if (words.size() == at + 1) request.directory = words[at];
+    return request;
+}
+
+} // namespace
+
+DszRequest parseDszLine(const std::vector<std::string>& words) {
+    DszRequest request;
+    if (words.empty()) {
+        request.usage = true;
+        return request;
+    }
+    std::size_t at = 0;
+    int port = 1;
+    if (sameWord(words[0], "port")) {
+        if (words.size() < 2) return failed("\"port\" needs a port number");
+        port = parsePortNumber(words[1]);
+        if (port == 0) return failed("\"" + words[1] + "\" is not a port number");
+        at = 2;
+    }
+    if (at == words.size()) return failed("no command after the port (sz, sb, rz, rb)");
+    const std::string& command = words[at++];
+    if (sameWord(command, "sz") || sameWord(command, "sb")) {
+        if (at == words.size()) return failed("no files to send");
+        request.port = port;
+        request.action = sameWord(command, "sz") ? DszAction::sendZmodem : DszAction::sendYmodem;
+        request.files.assign(words.begin() + static_cast<long>(at), words.end());
+        return request;
+    }
+    if (sameWord(command, "rz")) {
+        bool resume = at < words.size() && sameWord(words[at], "-r");
+        if (resume) ++at;
+        return receive(resume ? DszAction::resumeZmodem : DszAction::receiveZmodem, words, at,
+                       port);
+    }
+    if (sameWord(command, "rb")) {
+        if (at < words.size() && sameWord(words[at], "-g")) ++at;
+        return receive(DszAction::receiveYmodem, words, at, port);
+    }
+    return failed("\"" + command + "\" is not a command of this DSZ (sz, sb, rz, rz -r, rb -g)");
+}

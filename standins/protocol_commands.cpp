@@ -1,0 +1,90 @@
+#include "standins/protocol_commands.h"
+
+#include "standins/cancel_bytes.h"
+
+bool isSend(ToolKind kind) {
+    return kind == ToolKind::zmodemSend || kind == ToolKind::ymodemSend ||
+           kind == ToolKind::kermitSend;
+}
+
+bool usesKermit(ToolKind kind) {
+    return kind == ToolKind::kermitSend || kind == ToolKind::kermitReceive;
+}
+
+std::vector<std::string> toolNames(ToolKind kind) {
+    switch (kind) {
+    case ToolKind::zmodemSend: return {"sz", "lsz"};
+    case ToolKind::ymodemSend: return {"sb", "lsb"};
+    case ToolKind::zmodemReceive:
+    case ToolKind::zmodemResume: return {"rz", "lrz"};
+    case ToolKind::ymodemReceive: return {"rb", "lrb"};
+    case ToolKind::kermitSend:
+    case ToolKind::kermitReceive: return {"kermit"};
+    }
+    return {};
+}
+
+const char* toolPackage(ToolKind kind) {
+    return usesKermit(kind) ? "ckermit" : "lrzsz";
+}
+
+std::vector<std::string> toolArguments(ToolKind kind, const std::string& program,
+                                       const std::vector<std::string>& files,
+                                       const std::string& device, const std::string& asName) {
+    std::vector<std::string> args{program};
+    switch (kind) {
+    case ToolKind::zmodemSend: args.insert(args.end(), {"-b", "--"}); break;
+    case ToolKind::ymodemSend: args.insert(args.end(), {"-k", "--"}); break;
+    case ToolKind::zmodemReceive:
+        args.insert(args.end(), {"-b", "-U", "--junk-path", "-E"});
+        return args;
+    case ToolKind::zmodemResume:
+        args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
+        return args;
+    case ToolKind::ymodemReceive: args.insert(args.end(), {"-b", "--junk-path"}); return args;
+    case ToolKind::kermitSend:
+    case ToolKind::kermitReceive:
+        args.insert(args.end(),
+                    {"/dev/fd/" + std::to_string(kermitScriptFd), "-Y", "-H", "=", device});
+        if (kind == ToolKind::kermitReceive) {
+            if (!asName.empty()) args.push_back(asName);
+            return args;
+        }
+        break;
+    }
+    args.insert(args.end(), files.begin(), files.end());
+    return args;
+}
+
+std::string kermitScript(ToolKind kind, int speed) {
+    std::string script = "set modem type none\n"
+                         "set carrier-watch off\n"
+                         "set line \\&_[1]\n"
+                         "if fail exit 1\n";
+    if (speed != 0) script += "set speed " + std::to_string(speed) + "\nif fail exit 1\n";
+    script += "set flow none\n"
+              "set parity none\n"
+              "set file type binary\n"
+              "set file names literal\n"
+              "set transfer display brief\n";
+    if (kind == ToolKind::kermitSend) {
+        script += "set send pathnames off\n"
+                  "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\n"
+                  "send\n";
+    } else {
+        // Incoming names lose their directories, so nothing lands outside the receive area.
+        script += "set receive pathnames off\n"
+                  "set file collision rename\n"
+                  "set file incomplete discard\n"
+                  "if > \\fdim(&_) 1 receive {\\&_[2]}\n"
+                  "else receive\n";
+    }
+    script += "if fail exit 1\n"
+              "exit 0\n";
+    return script;
+}
+
+std::string cancelBytes(ToolKind kind) {
+    if (usesKermit(kind)) return kermitErrorPacket("Transfer cancelled: no progress");
+    return zmodemCancel();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What each transfer runs: the free protocol program, the Debian package that provides it,
+// its arguments, and how it is called off.
+#include <string>
+#include <vector>
+
+enum class ToolKind {
+    zmodemSend,    // sz -b
+    ymodemSend,    // sb -k
+    zmodemReceive, // rz -b -U --junk-path -E
+    zmodemResume,  // rz -b -U --junk-path -r
+    ymodemReceive, // rb -b --junk-path
+    kermitSend,
+    kermitReceive,
+};
+
+bool isSend(ToolKind kind);
+bool usesKermit(ToolKind kind);
+
+// The names to look for on PATH, in order ("sz", then lrzsz's other name "lsz").
+std::vector<std::string> toolNames(ToolKind kind);
+const char* toolPackage(ToolKind kind);
+
+// The program's arguments, its own name first. lrzsz gets the line as standard input and
+// output; C-Kermit opens the device itself and reads kermitScript from /dev/fd/3, with the
+// device, the files to send or the name to receive as (the words after "=").
+std::vector<std::string> toolArguments(ToolKind kind, const std::string& program,
+                                       const std::vector<std::string>& files,
+                                       const std::string& device, const std::string& asName);
+
+// The C-Kermit commands for a transfer; speed 0 keeps the line's speed.
+std::string kermitScript(ToolKind kind, int speed);
+
+// The descriptor number at which C-Kermit finds its commands.
+constexpr int kermitScriptFd = 3;
+
+std::string cancelBytes(ToolKind kind);

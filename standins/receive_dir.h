@@ -1,0 +1,45 @@
+#pragma once
+// The private area inside the receive directory in which a protocol program receives.
+//
+// Protocol programs can be made to overwrite files: lrzsz's crash recovery, requested by
+// either side, rewrites an existing file of the same name in place, and no option of rz
+// stops a sender's request. So nothing receives into the directory itself. The program works
+// in a fresh hidden directory inside it; afterwards each received file is moved in under its
+// own name, or, when that name is taken, as NAME.0, NAME.1 and so on. An existing file is
+// never deleted, shortened or rewritten.
+//
+// For a resume the area starts with copies of the directory's files. A copy that the
+// program only extended (its first bytes still those of the original) replaces the original:
+// that is the interrupted file, continued. A copy that was rewritten mixes two files and is
+// dropped with a message; a copy left alone is dropped.
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <time.h>
+#include <vector>
+
+struct KeptCopy {
+    std::string name;
+    off_t size = 0;
+    timespec modified{};
+};
+
+struct ReceiveArea {
+    std::string dir;     // the receive directory as given; empty: the current directory
+    std::string scratch; // the private area, empty until made
+    std::vector<KeptCopy> copies;
+};
+
+// Makes the area in dir, with copies of dir's files when resuming. Says what is wrong and
+// returns false on failure, leaving nothing behind.
+bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area);
+
+// A value that changes whenever a file in the area changes.
+std::uint64_t receiveAreaSignature(const ReceiveArea& area);
+
+// Moves what was received into the directory as described above, says which files got new
+// names, and removes the area.
+void closeReceiveArea(ReceiveArea& area);
+
+// "NAME" for 0, then "NAME.0", "NAME.1" ...: the names a received file may take in turn.
+std::string candidateName(const std::string& name, int attempt);

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a protocol program over the line and watches it: a transfer that makes no progress
+// for the watchdog's limit is called off and the program ended.
+#include "standins/line.h"
+#include "standins/protocol_commands.h"
+#include "standins/receive_dir.h"
+
+#include <string>
+#include <vector>
+
+struct ProtocolRun {
+    ToolKind kind = ToolKind::zmodemSend;
+    std::string path;              // the program file
+    std::vector<std::string> args; // its arguments, its own name first
+    std::string workDir;           // where it runs; empty: the current directory
+    int speed = 0;                 // for C-Kermit; 0 keeps the line's speed
+    const ReceiveArea* area = nullptr;
+    int stallSeconds = 60; // 0: no watchdog
+};
+
+struct RunOutcome {
+    int status = 1; // the program's exit status, 128 + signal when a signal ended it
+    bool stalled = false;
+};
+
+// From here on SIGTERM and SIGHUP only note that the stand-in is to end, so that it can still
+// put the line and the received files in order; runProtocol passes them on to the program.
+void holdEndSignals();
+bool endRequested();
+
+// Starts the program with the line as standard input and output (lrzsz) or with the
+// terminal's (C-Kermit, which opens the device itself and reads its commands from
+// descriptor 3), the stand-in's standard error in both cases, and waits for it.
+// Ctrl+C reaches it from the terminal while the stand-in waits.
+RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line);

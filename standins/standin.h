@@ -1,0 +1,24 @@
+#pragma once
+// The run of one transfer, common to the stand-ins: the checks, the line, the protocol
+// program under the watchdog, and the received files put in place.
+#include "standins/protocol_commands.h"
+
+#include <string>
+#include <vector>
+
+struct TransferJob {
+    ToolKind kind = ToolKind::zmodemSend;
+    int port = 0;
+    int speed = 0;                  // 0: the line keeps its speed
+    std::vector<std::string> names; // a send: the names as typed
+    std::string receiveDir;         // a receive: empty for the current directory
+    std::string asName;             // a Kermit receive of one named file
+};
+
+// Returns the exit status: 0 when the transfer worked, 1 when it was refused, failed or was
+// cancelled (or the program's own status).
+int runTransfer(const TransferJob& job);
+
+// For the stand-ins of protocols that are not available: true when the port's device
+// exists, is a serial line and is not in use.
+bool checkPort(int port);

@@ -1,0 +1,29 @@
+// superk: SuperK's command lines, carried out with C-Kermit over the serial port they name.
+#include "standins/files.h"
+#include "standins/message.h"
+#include "standins/standin.h"
+#include "standins/superk_line.h"
+
+int main(int argc, char** argv) {
+    setMessageProgram("superk");
+    SuperkRequest request = parseSuperkLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (request.usage) {
+        sayBlock(superkUsage);
+        return 2;
+    }
+    if (!request.error.empty()) {
+        say(request.error);
+        return 2;
+    }
+    TransferJob job;
+    job.port = request.port;
+    job.speed = request.speed;
+    if (request.send) {
+        job.kind = ToolKind::kermitSend;
+        job.names = request.names;
+    } else {
+        job.kind = ToolKind::kermitReceive;
+        receiveTarget(request.names.empty() ? "" : request.names[0], job.receiveDir, job.asName);
+    }
+    return runTransfer(job);
+}

@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# The stand-ins over a virtual serial line: a socat pty pair, the stand-in at the near end
+# (KESTRA_COM1), lrzsz or G-Kermit at the far end. One case per run:
+#   line_test.sh CASE STANDIN_DIR NOFLUSH_LIBRARY
+# Every transferred file is compared byte for byte. Waits are generous and nothing is timed.
+set -u
+case_name=$1
+bin=$(cd "$2" && pwd)
+noflush=$(realpath "$3")
+
+work=$(mktemp -d /tmp/standin-line-XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
+    exit 1
+}
+
+# lrzsz's tcflush is a no-op for the programs started here (see noflush.cpp); a sanitizer
+# build of the stand-ins accepts the preloaded library.
+export LD_PRELOAD=$noflush
+export ASAN_OPTIONS=verify_asan_link_order=0
+export KESTRA_STALL_SECONDS=30
+near=$work/near
+far=$work/far
+export KESTRA_COM1=$near
+
+# start_line [BYTES]: a fresh pty pair; with BYTES the line dies once that many bytes have
+# come from the far end.
+start_line() {
+    local far_options=
+    [ $# -gt 0 ] && far_options=",readbytes=$1"
+    rm -f "$near" "$far"
+    socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far$far_options" \
+        2>"$work/socat.log" &
+    line_pid=$!
+    pids+=($line_pid)
+    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
+    fail "socat made no pty pair"
+}
+
+# Puts the far end in raw mode (a program killed there leaves its own mode) and drops
+# whatever waits in its input.
+far_reset() {
+    stty raw -echo -ixon -ixoff -crtscts < "$far"
+    timeout 0.5 cat "$far" > /dev/null
+}
+
+# far DIR COMMAND...: runs a protocol program at the far end, in DIR, in the background.
+far_pid=
+far() {
+    local dir=$1
+    shift
+    far_reset
+    (cd "$dir" && exec timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
+    far_pid=$!
+    pids+=($far_pid)
+}
+
+far_wait() {
+    wait "$far_pid"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
+}
+
+# standin NAME ARGS...: runs a stand-in from the current directory; its messages go to
+# $work/standin.err, its status to $status.
+status=
+standin() {
+    local program=$1
+    shift
+    case $program in */*) ;; *) program=$bin/$program ;; esac
+    timeout 90 "$program" "$@" 2>"$work/standin.err"
+    status=$?
+}
+
+expect_status() {
+    [ "$status" = "$1" ] || fail "status $status, expected $1"
+}
+
+expect_message() {
+    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
+}
+
+same() {
+    cmp -s "$1" "$2" || fail "$2 differs from $1"
+}
+
+# Nothing of a receive is left in dir but the files named.
+expect_only() {
+    local dir=$1
+    shift
+    local found
+    found=$(cd "$dir" && ls -A | sort | tr '\n' ' ')
+    local wanted=
+    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
+}
+
+mkdir -p "$work/out" "$work/in" "$work/farrx" "$work/farout"
+head -c 300000 /dev/urandom > "$work/out/first.bin"
+head -c 70001 /dev/urandom > "$work/out/Second File.bin"
+cp "$work/out/first.bin" "$work/out/Second File.bin" "$work/farout/"
+
+case $case_name in
+zmodem_send)
+    start_line
+    far "$work/farrx" rz -b
+    cd "$work/out" && standin dsz.com port 1 sz first.bin "Second File.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    # Wildcards are the stand-in's, as they were DSZ's.
+    rm "$work/farrx/"*
+    far "$work/farrx" rz -b
+    cd "$work" && standin dsz.com port 1 sz "out/*.BIN"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    ;;
+zmodem_receive)
+    start_line
+    far "$work/farout" sz -b first.bin "Second File.bin"
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    same "$work/out/Second File.bin" "$work/in/Second File.bin"
+    expect_only "$work/in" first.bin "Second File.bin"
+    ;;
+zmodem_resume)
+    # The line goes dead after half the file has come.
+    size=$(stat -c %s "$work/out/first.bin")
+    start_line $((size / 2))
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz "$work/in"
+    [ "$status" != 0 ] || fail "a receive cut off ended with status 0"
+    wait "$line_pid"
+    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
+    [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ] || fail "partial file of $partial bytes"
+    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
+    # The resume, on a line that would die before three quarters of the file could cross it.
+    start_line $((size * 3 / 4))
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    expect_only "$work/in" first.bin
+    ;;
+no_overwrite)
+    start_line
+    # A sender asking for crash recovery would have lrzsz rewrite an existing file.
+    echo "existing" > "$work/in/first.bin"
+    far "$work/farout" sz -b -r first.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    [ "$(cat "$work/in/first.bin")" = existing ] || fail "the existing file was changed"
+    same "$work/out/first.bin" "$work/in/first.bin.0"
+    expect_message "first.bin already exists; the received file is kept as first.bin.0"
+    # A resume finding a longer file of the same name, which lrzsz would rewrite from the
+    # start, keeps it.
+    head -c 400000 /dev/urandom > "$work/in/Second File.bin"
+    cp "$work/in/Second File.bin" "$work/longer"
+    far "$work/farout" sz -b "Second File.bin"
+    standin dsz.com port 1 rz -r "$work/in"
+    far_wait
+    same "$work/longer" "$work/in/Second File.bin"
+    expect_message "the file Second File.bin here is not the beginning of the one sent"
+    expect_only "$work/in" first.bin first.bin.0 "Second File.bin"
+    ;;
+ymodem_send)
+    start_line
+    far "$work/farrx" rb -b
+    cd "$work/out" && standin dsz.com port 1 sb first.bin "Second File.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    ;;
+ymodem_g)
+    start_line
+    "$bin/dsz.com" 2>&1 | grep -q "lrzsz has no YMODEM-G receive" || fail "usage says nothing of YMODEM-G"
+    far "$work/farout" sb -k first.bin "Second File.bin"
+    standin dsz.com port 1 rb -g "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    same "$work/out/Second File.bin" "$work/in/Second File.bin"
+    expect_only "$work/in" first.bin "Second File.bin"
+    ;;
+superk_send)
+    start_line
+    mode=$(stty -g < "$near")
+    far "$work/farrx" gkermit -P -i -r
+    cd "$work/out" && standin superk p1 s9600 m ssb f first.bin "Second File.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back in its mode"
+    ;;
+superk_receive)
+    start_line
+    far "$work/farout" gkermit -P -i -s first.bin "Second File.bin"
+    standin superk p1 s9600 m rsb f "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    same "$work/out/Second File.bin" "$work/in/Second File.bin"
+    # A single-file receive as the named file; a name taken gets a new one.
+    far "$work/farout" gkermit -P -i -s "Second File.bin"
+    standin superk p1 s2400 m rs f "$work/in/first.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    same "$work/out/Second File.bin" "$work/in/first.bin.0"
+    # A sender's directories are dropped.
+    far "$work/farout" gkermit -P -i -s first.bin -a ../../escaped.bin
+    standin superk p1 s2400 m rs f "$work/in/"
+    expect_status 0
+    far_wait
+    [ ! -e "$work/escaped.bin" ] && [ ! -e /tmp/escaped.bin ] || fail "a file landed outside"
+    same "$work/out/first.bin" "$work/in/escaped.bin"
+    expect_only "$work/in" first.bin first.bin.0 "Second File.bin" escaped.bin
+    ;;
+staged_copy)
+    # A staged transfer copies dsz.com into the transfer directory and runs it there.
+    start_line
+    mkdir "$work/stage"
+    cp "$bin/dsz.com" "$work/stage/"
+    echo "not a program" > "$work/farout/dsz.com"
+    far "$work/farout" sz -b first.bin dsz.com
+    cd "$work/stage" && standin ./dsz.com port 1 rz
+    expect_status 0
+    far_wait
+    same "$bin/dsz.com" "$work/stage/dsz.com"
+    same "$work/farout/dsz.com" "$work/stage/dsz.com.0"
+    same "$work/out/first.bin" "$work/stage/first.bin"
+    far "$work/farrx" rz -b
+    standin ./dsz.com port 1 sz first.bin
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    ;;
+refusals)
+    start_line
+    cd "$work/out"
+    refuse() { # expected-status message [VARIABLE=VALUE...] program args...
+        local want=$1 message=$2
+        shift 2
+        local settings=()
+        while [[ $1 == *=* ]]; do settings+=("$1"); shift; done
+        local program=$bin/$1
+        shift
+        timeout 90 env "${settings[@]}" "$program" "$@" 2>"$work/standin.err"
+        status=$?
+        expect_status "$want"
+        expect_message "$message"
+        expect_only "$work/in"
+    }
+    refuse 1 "port 1 is $work/missing, which does not exist (set KESTRA_COM1 to the serial device)" \
+        KESTRA_COM1="$work/missing" dsz.com port 1 rz "$work/in"
+    refuse 1 "port 1 (/dev/null) is not a serial line" \
+        KESTRA_COM1=/dev/null dsz.com port 1 sz first.bin
+    mkdir "$work/nopath"
+    refuse 1 "sz is not installed (install the Debian package lrzsz)" \
+        PATH="$work/nopath" dsz.com port 1 sz first.bin
+    refuse 1 "kermit is not installed (install the Debian package ckermit)" \
+        PATH="$work/nopath" superk p1 s2400 m rsb f "$work/in"
+    refuse 1 "nothing.bin: No such file or directory" dsz.com port 1 sz first.bin nothing.bin
+    refuse 1 "no file matches *.zip" dsz.com port 1 sb "*.zip"
+    refuse 1 "$work/in is a directory, not a file" superk p1 s2400 m ssb f "$work/in"
+    refuse 1 "the receive directory $work/none does not exist" dsz.com port 1 rz "$work/none"
+    refuse 1 "first.bin is not a directory" dsz.com port 1 rb -g first.bin
+    refuse 1 "the receive directory $work/none does not exist" \
+        superk p1 s2400 m rs f "$work/none/x.bin"
+    refuse 1 "KESTRA_STALL_SECONDS must be a whole number of seconds" \
+        KESTRA_STALL_SECONDS=soon dsz.com port 1 rz "$work/in"
+    refuse 2 "\"sx\" is not a command of this DSZ" dsz.com port 1 sx first.bin
+    refuse 2 "no files to send" dsz.com port 1 sz
+    refuse 2 "no port number after \"p\"" superk p s2400 m ss f first.bin
+    refuse 2 "usage: dsz" dsz.com
+    # Unreadable files and unwritable directories: root reads and writes everything, so
+    # these checks run as nobody.
+    chmod 000 "$work/out/first.bin"
+    chmod 555 "$work/in"
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        "${as_user[@]}" true 2>/dev/null || { echo "setpriv is not usable: skipping the nobody checks"; exit 0; }
+    fi
+    "${as_user[@]}" "$bin/dsz.com" port 1 sz first.bin 2>"$work/standin.err"
+    status=$?
+    expect_status 1
+    expect_message "first.bin cannot be read: Permission denied"
+    "${as_user[@]}" "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/standin.err"
+    status=$?
+    expect_status 1
+    expect_message "the receive directory $work/in is not writable: Permission denied"
+    chmod 755 "$work/in"
+    expect_only "$work/in"
+    ;;
+locked_port)
+    start_line
+    KESTRA_STALL_SECONDS=0 timeout 90 "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/first.err" &
+    first=$!
+    pids+=($first)
+    for _ in $(seq 100); do ls -A "$work/in" | grep -q . && break; sleep 0.1; done
+    cd "$work/out" && standin dsz.com port 1 sz first.bin
+    expect_status 1
+    expect_message "port 1 ($near) is in use by another program"
+    standin superk p1 s2400 m rsb f "$work/in"
+    expect_status 1
+    expect_message "port 1 ($near) is in use by another program"
+    # Ended from outside, the first one still puts its line and receive area in order.
+    kill -TERM "$first"
+    wait "$first"
+    expect_only "$work/in"
+    far "$work/farrx" rz -b
+    standin dsz.com port 1 sz first.bin
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    ;;
+watchdog)
+    start_line
+    export KESTRA_STALL_SECONDS=2
+    far_reset
+    timeout 60 cat "$far" > "$work/heard" &
+    listener=$!
+    pids+=($listener)
+    # A receiver whose sender never comes.
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 1
+    expect_message "no progress on port 1 for 2 seconds: transfer cancelled"
+    expect_only "$work/in"
+    cans=$(tr -cd '\030' < "$work/heard" | wc -c)
+    [ "$cans" -ge 10 ] || fail "the far end heard $cans CAN bytes"
+    # A sender whose receiver never answers.
+    cd "$work/out" && standin dsz.com port 1 sz first.bin
+    expect_status 1
+    expect_message "no progress on port 1 for 2 seconds: transfer cancelled"
+    # A Kermit receive: called off with an Error packet.
+    : > "$work/heard"
+    standin superk p1 s9600 m rsb f "$work/in"
+    expect_status 1
+    expect_message "no progress on port 1 for 2 seconds: transfer cancelled"
+    grep -qa "Transfer cancelled: no progress" "$work/heard" || fail "no Kermit Error packet"
+    expect_only "$work/in"
+    ;;
+unavailable)
+    start_line
+    check() { # program args...
+        standin "$@"
+        expect_status 1
+        expect_message "protocol is not available on this system; to use a real"
+        expect_message "install it as $1 in a directory that comes before this stand-in's on PATH"
+    }
+    check lynx r /1 /s "$work/in"
+    check lynx r /1 /r /s "$work/in"
+    check bimodem /b2400 /l1 "/d$work/in"
+    check cmodem /port=1 /tx first.bin
+    check jmodem "s1$work/out/first.bin"
+    KESTRA_COM7=$work/gone standin lynx s /7 /s first.bin
+    expect_status 1
+    expect_message "port 7 is $work/gone, which does not exist"
+    standin cmodem /port= /rx "$work/in"
+    expect_status 2
+    expect_message "no port number after \"/port=\""
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "ok: $case_name"

@@ -1,0 +1,117 @@
+#include "standins/cancel_bytes.h"
+#include "standins/progress.h"
+#include "standins/protocol_commands.h"
+#include "standins/receive_dir.h"
+#include "standins/wildcard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Words = std::vector<std::string>;
+}
+
+TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
+    Words files{"a", "-b"};
+    EXPECT_EQ(toolArguments(ToolKind::zmodemSend, "sz", files, "", ""),
+              (Words{"sz", "-b", "--", "a", "-b"}));
+    EXPECT_EQ(toolArguments(ToolKind::ymodemSend, "sb", files, "", ""),
+              (Words{"sb", "-k", "--", "a", "-b"}));
+    EXPECT_EQ(toolArguments(ToolKind::zmodemReceive, "rz", {}, "", ""),
+              (Words{"rz", "-b", "-U", "--junk-path", "-E"}));
+    EXPECT_EQ(toolArguments(ToolKind::zmodemResume, "rz", {}, "", ""),
+              (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
+    EXPECT_EQ(toolArguments(ToolKind::ymodemReceive, "rb", {}, "", ""),
+              (Words{"rb", "-b", "--junk-path"}));
+}
+
+TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {
+    EXPECT_EQ(toolArguments(ToolKind::kermitSend, "kermit", {"a b", "c,d"}, "/dev/x", ""),
+              (Words{"kermit", "/dev/fd/3", "-Y", "-H", "=", "/dev/x", "a b", "c,d"}));
+    EXPECT_EQ(toolArguments(ToolKind::kermitReceive, "kermit", {}, "/dev/x", "A.ZIP"),
+              (Words{"kermit", "/dev/fd/3", "-Y", "-H", "=", "/dev/x", "A.ZIP"}));
+    std::string receive = kermitScript(ToolKind::kermitReceive, 2400);
+    EXPECT_NE(receive.find("set receive pathnames off\n"), std::string::npos);
+    EXPECT_NE(receive.find("set file names literal\n"), std::string::npos);
+    EXPECT_NE(receive.find("set speed 2400\n"), std::string::npos);
+    EXPECT_EQ(kermitScript(ToolKind::kermitSend, 0).find("set speed"), std::string::npos);
+}
+
+TEST(StandinCancelBytes, ProtocolAborts) {
+    EXPECT_EQ(zmodemCancel(), std::string(10, '\x18') + std::string(10, '\x08'));
+    // SOH, length, sequence, type, data, type-1 check, CR.
+    EXPECT_EQ(kermitErrorPacket("X"), "\x01$ EXD\r");
+    std::string long_packet = kermitErrorPacket(std::string(200, 'a'));
+    EXPECT_EQ(long_packet.size(), 1 + 1 + 1 + 1 + 90 + 1 + 1u);
+    EXPECT_EQ(kermitErrorPacket("#\n").substr(4, 2), "  ");
+}
+
+TEST(StandinProgress, DeadLineStallsAndTransfersProgress) {
+    ProgressWatch watch;
+    ProgressSample s;
+    s.haveIo = true;
+    EXPECT_FALSE(sampleShowsProgress(watch, s, false)); // the first sample only sets the start
+    // A receiver on a dead line: a 42-byte handshake now and then, nothing read.
+    for (int second = 0; second < 60; ++second) {
+        if (second % 10 == 0) s.writtenBytes += 42;
+        EXPECT_FALSE(sampleShowsProgress(watch, s, false)) << second;
+    }
+    s.readBytes += 1;
+    EXPECT_TRUE(sampleShowsProgress(watch, s, false));
+    // A streaming sender reads nothing back but writes steadily (1200 bit/s).
+    ProgressWatch sender;
+    ProgressSample t;
+    t.haveIo = true;
+    sampleShowsProgress(sender, t, true);
+    int seen = 0;
+    for (int second = 0; second < 30; ++second) {
+        t.writtenBytes += 120;
+        seen += sampleShowsProgress(sender, t, true) ? 1 : 0;
+    }
+    EXPECT_GE(seen, 25);
+    // A received file that grows counts, with or without the counters.
+    ProgressWatch files;
+    ProgressSample f;
+    sampleShowsProgress(files, f, false);
+    EXPECT_FALSE(sampleShowsProgress(files, f, false));
+    f.filesSignature = 7;
+    EXPECT_TRUE(sampleShowsProgress(files, f, false));
+    // Without the counters a send can't be judged.
+    EXPECT_TRUE(sampleShowsProgress(files, f, true));
+}
+
+TEST(StandinProgress, ReadsCountersAndSetting) {
+    std::uint64_t r = 0, w = 0;
+    EXPECT_TRUE(parseProcIo("rchar: 14784\nwchar: 43\nsyscr: 23\n", r, w));
+    EXPECT_EQ(r, 14784u);
+    EXPECT_EQ(w, 43u);
+    EXPECT_FALSE(parseProcIo("syscr: 1\n", r, w));
+    EXPECT_EQ(stallSecondsSetting(nullptr), 60);
+    EXPECT_EQ(stallSecondsSetting(""), 60);
+    EXPECT_EQ(stallSecondsSetting("0"), 0);
+    EXPECT_EQ(stallSecondsSetting("5"), 5);
+    for (const char* bad : {"5s", "-1", " 5", "99999999999"})
+        EXPECT_EQ(stallSecondsSetting(bad), -1);
+}
+
+TEST(StandinWildcard, MatchesTheDosWay) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.zip", "A.ZIP", true},   {"*.ZIP", "a.zip", true}, {"?.zip", "ab.zip", false},
+        {"a?c", "abc", true},       {"*.*", "README", true},  {"*.*", ".hidden", false},
+        {"*", ".hidden", false},    {"*z*", "lazy", true},    {"*.zip", "a.zip.bak", false},
+        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXcYb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_TRUE(hasWildcard("*.zip"));
+    EXPECT_FALSE(hasWildcard("a.zip"));
+}
+
+TEST(StandinReceiveArea, CandidateNames) {
+    EXPECT_EQ(candidateName("A.ZIP", 0), "A.ZIP");
+    EXPECT_EQ(candidateName("A.ZIP", 1), "A.ZIP.0");
+    EXPECT_EQ(candidateName("A.ZIP", 3), "A.ZIP.2");
+}
