@@ -3,8 +3,9 @@
 #include "console/cp437.h"
 #include "console/dos_names.h"
 #include "console/fields.h"
-#include "console/files.h"
 #include "console/screen.h"
+
+#include <sys/stat.h>
 
 FieldsRead parseFields(std::string_view, std::size_t) { return {{}, true}; }
 std::vector<std::string> readSettingsFields(std::string_view, std::size_t count,
@@ -25,13 +26,13 @@ std::string posixSeparators(std::string_view dosName) {
 }
 ResolvedName resolveName(std::string_view dosName) { return {posixSeparators(dosName), false}; }
 SplitName splitName(std::string_view dosName) { return {"", std::string(dosName)}; }
-Matches matchFiles(std::string_view) { return {{}, false}; }
-
-void changeDir(std::string_view, std::source_location) {}
-void deleteFiles(std::string_view, std::source_location) {}
-std::string readWholeFile(std::string_view, std::source_location) { return ""; }
-bool sameDirectory(std::string_view, std::string_view) { return false; }
-std::string currentDirectory() { return "."; }
+Matches matchFiles(std::string_view pattern) {
+    std::string path = posixSeparators(pattern);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return {{path}, true};
+    return {{}, true};
+}
 
 void runCommand(std::string_view, std::source_location) {}
 std::string interpreterPath() { return "kcmd"; }
