@@ -2,16 +2,9 @@
 #include "console/command.h"
 #include "console/cp437.h"
 #include "console/dos_names.h"
-#include "console/fields.h"
 #include "console/screen.h"
 
 #include <sys/stat.h>
-
-FieldsRead parseFields(std::string_view, std::size_t) { return {{}, true}; }
-std::vector<std::string> readSettingsFields(std::string_view, std::size_t count,
-                                            std::source_location) {
-    return std::vector<std::string>(count);
-}
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) { return pattern == name; }
 bool hasWildcards(std::string_view name) {
