@@ -2,7 +2,6 @@
 #include "console/command.h"
 #include "console/cp437.h"
 #include "console/dos_names.h"
-#include "console/screen.h"
 
 #include <sys/stat.h>
 
@@ -29,16 +28,6 @@ Matches matchFiles(std::string_view pattern) {
 
 void runCommand(std::string_view, std::source_location) {}
 std::string interpreterPath() { return "kcmd"; }
-
-ImageHeader parseImageHeader(const unsigned char*) { return {}; }
-Placement clipImage(std::uint16_t, std::uint16_t, std::size_t) { return {0, 0, 0}; }
-static unsigned char memory[kDisplaySize];
-unsigned char* displayMemory() { return memory; }
-std::string paintPage(const unsigned char*, std::size_t, std::size_t, int, int, unsigned char) {
-    return "";
-}
-void loadScreenImage(std::string_view, std::source_location) {}
-void showScreen(std::string_view, std::string_view, const std::string&, std::source_location) {}
 
 std::string_view cp437ToUtf8(unsigned char) { return "?"; }
 int unicodeToCp437(char32_t c) { return c < 128 ? static_cast<int>(c) : -1; }
