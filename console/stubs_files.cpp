@@ -1,5 +1,4 @@
 // Placeholder implementations, replaced subsystem by subsystem.
-#include "console/command.h"
 #include "console/cp437.h"
 #include "console/dos_names.h"
 
@@ -25,9 +24,6 @@ Matches matchFiles(std::string_view pattern) {
         return {{path}, true};
     return {{}, true};
 }
-
-void runCommand(std::string_view, std::source_location) {}
-std::string interpreterPath() { return "kcmd"; }
 
 std::string_view cp437ToUtf8(unsigned char) { return "?"; }
 int unicodeToCp437(char32_t c) { return c < 128 ? static_cast<int>(c) : -1; }
