@@ -1,6 +1,7 @@
 // The DOS wildcard matcher against a plain reference: "*" any run of characters,
-// "?" any one, ASCII letters without case, "*.*" every name, hidden names matched
-// by no wildcard pattern. Input: pattern length, pattern, name.
+// "?" any one, ASCII letters without case, hidden names matched by no wildcard
+// pattern, and, as on DOS, an extension ".*" also matching no extension ("*.*" every
+// name, "DSZ.*" "DSZ"). Input: pattern length, pattern, name.
 #include "console/dos_names.h"
 #include "fuzz/require.h"
 
@@ -30,7 +31,9 @@ static bool globMatch(std::string_view pattern, std::string_view name) {
 static bool referenceMatch(std::string_view pattern, std::string_view name) {
     const bool wild = pattern.find_first_of("*?") != std::string_view::npos;
     if (wild && name.front() == '.') return false;
-    return pattern == "*.*" || globMatch(pattern, name);
+    if (globMatch(pattern, name)) return true;
+    return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
+           globMatch(pattern.substr(0, pattern.size() - 2), name);
 }
 
 static bool oneComponent(std::string_view s) {
@@ -49,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_REQUIRE(wildcardMatch(pattern, name) == referenceMatch(pattern, name));
     FUZZ_REQUIRE(hasWildcards(pattern) == (pattern.find_first_of("*?") != pattern.npos));
+    FUZZ_REQUIRE(wildcardMatch("*.*", name) == (name.front() != '.'));
     // A name without wildcards matches itself, in any letter case.
     if (!hasWildcards(name)) {
         std::string upper(name);

@@ -16,19 +16,15 @@ all_targets=(fields reply line_edit key_decoder screen_image dos_names words)
 targets=("$@")
 [ $# -gt 0 ] || targets=("${all_targets[@]}")
 
-# The program needs std::source_location, which clang has from version 15 on.
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 cat >"$probe/probe.cpp" <<'CPP'
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) {
-    return std::source_location::current().line() == 0;
-}
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
 CPP
 cxx=
-for candidate in ${FUZZ_CXX:-} clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++; do
+for candidate in ${FUZZ_CXX:-} clang++ clang++-14; do
   command -v "$candidate" >/dev/null || continue
   if "$candidate" -std=c++20 -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" \
        -o "$probe/probe" 2>/dev/null; then
@@ -37,7 +33,7 @@ for candidate in ${FUZZ_CXX:-} clang++-19 clang++-18 clang++-17 clang++-16 clang
   fi
 done
 if [ -z "$cxx" ]; then
-  echo "fuzz: no clang++ with libFuzzer and std::source_location (scripts/deps.sh installs one)" >&2
+  echo "fuzz: no clang++ with libFuzzer (scripts/deps.sh installs clang and libclang-rt-14-dev)" >&2
   exit 2
 fi
 

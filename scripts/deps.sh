@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing kestra need, when missing.
 set -euo pipefail
-# clang-16: the fuzz targets need libFuzzer and std::source_location, which clang has
-# from version 15 on.
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
-          libgtest-dev libvterm-dev socat lrzsz ckermit gkermit scdoc man-db)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev
+          socat lrzsz ckermit gkermit scdoc man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
