@@ -1,7 +1,6 @@
 // Placeholder implementations, replaced subsystem by subsystem.
 #include "console/display.h"
 #include "console/failure.h"
-#include "console/key_decoder.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/reply.h"
@@ -26,11 +25,6 @@ void writeOut(std::string_view bytes) {
 }
 TerminalSize terminalSize() { return {80, 25}; }
 
-DecodedKey decodeKey(std::string_view bytes, bool) {
-    if (bytes.empty())
-        return {"", 0};
-    return {std::string(1, bytes[0]), 1};
-}
 std::string pollKey() { return ""; }
 void waitForKeyboard() {}
 std::string readKey() { return ""; }
