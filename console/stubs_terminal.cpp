@@ -1,9 +1,7 @@
 // Placeholder implementations, replaced subsystem by subsystem.
-#include "console/display.h"
 #include "console/failure.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
-#include "console/reply.h"
 #include "console/terminal.h"
 
 #include <cstdlib>
@@ -30,15 +28,6 @@ void waitForKeyboard() {}
 std::string readKey() { return ""; }
 void discardTypeAhead() {}
 
-static Colours colours{7, 0};
-void clearScreen() { writeOut("\x1b[2J\x1b[H"); }
-void setColours(int foreground, int background) { colours = {foreground, background}; }
-void beep() { writeOut("\a"); }
-Colours currentColours() { return colours; }
-std::string sgrForAttribute(unsigned char) { return ""; }
-std::string sgrForColours(int, int) { return ""; }
-
-Reply parseReply(std::string_view line) { return {true, std::string(line)}; }
 std::string promptLine(std::string_view) { return ""; }
 EditResult applyEditKey(LineEdit&, const std::string&) { return EditResult::Unchanged; }
 
