@@ -44,6 +44,6 @@ std::string failureReport(Failure failure, const std::source_location& where);
 [[noreturn]] void failureStop(Failure failure,
                               std::source_location where = std::source_location::current());
 
-// Ctrl+C while a reply is edited: "*Break*" behind the reply, then as the failure
-// stop from closing files on, exiting with kExitBreak.
+// Ctrl+C while a reply is edited, once promptLine has written "*Break*" behind the
+// reply: as the failure stop from closing files on, exiting with kExitBreak.
 [[noreturn]] void breakStop();
