@@ -65,14 +65,13 @@ std::string_view failureMessage(Failure failure) {
 
 // The source file's name (not its directory, so every build gives the same
 // value) and the line of the failing step.
-std::string codeLocation(const std::source_location& where) {
+std::string codeLocation(const Where& where) {
     char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", fileHash(where.file_name()),
-                  static_cast<unsigned>(where.line() & 0xFFFF));
+    std::snprintf(text, sizeof text, "%04X:%04X", fileHash(where.file), where.line & 0xFFFFu);
     return text;
 }
 
-std::string failureReport(Failure failure, const std::source_location& where) {
+std::string failureReport(Failure failure, const Where& where) {
     return "\r\n" + std::string(failureMessage(failure)) + " in " + "module " + "KESTRA  " +
            " at address " + codeLocation(where) + "\r\n";
 }
@@ -82,7 +81,7 @@ void stop() {
     leaveTerminal(kExitNormal);
 }
 
-void failureStop(Failure failure, std::source_location where) {
+void failureStop(Failure failure, Where where) {
     beginStop(kExitFailure);
     writeOut(failureReport(failure, where));
     waitForKeyAtConsole();

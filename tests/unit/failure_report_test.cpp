@@ -18,7 +18,7 @@ bool isLocation(std::string_view text) {
 } // namespace
 
 TEST(FailureReport, ExactBytes) {
-    std::string report = failureReport(Failure::FileNotFound, std::source_location::current());
+    std::string report = failureReport(Failure::FileNotFound, Where::here());
     const std::string head = "\r\nFile not found in module KESTRA   at address ";
     ASSERT_EQ(report.size(), head.size() + 9 + 2) << report;
     EXPECT_EQ(report.substr(0, head.size()), head);
@@ -43,7 +43,7 @@ TEST(FailureReport, EveryMessage) {
         {Failure::DiskMediaError, "Disk-media error"},
         {Failure::DeviceIoError, "Device I/O error"},
     };
-    auto where = std::source_location::current();
+    auto where = Where::here();
     for (const auto& c : cases) {
         EXPECT_EQ(failureMessage(c.failure), c.message);
         EXPECT_EQ(failureReport(c.failure, where), "\r\n" + std::string(c.message) +
@@ -53,8 +53,8 @@ TEST(FailureReport, EveryMessage) {
 }
 
 TEST(CodeLocation, NamesTheFailingStep) {
-    auto first = std::source_location::current();
-    auto second = std::source_location::current();
+    auto first = Where::here();
+    auto second = Where::here();
     EXPECT_TRUE(isLocation(codeLocation(first))) << codeLocation(first);
     EXPECT_EQ(codeLocation(first), codeLocation(first));
     EXPECT_NE(codeLocation(first), codeLocation(second)); // another line, another place
