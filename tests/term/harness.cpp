@@ -252,9 +252,10 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
             env.emplace_back(entry);
     }
     env.emplace_back("TERM=xterm");
-    for (const auto& [name, value] : options.environment) {
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
-        if (value) env.push_back(name + "=" + *value);
+    for (const auto& change : options.environment) {
+        std::string prefix = change.first + "=";
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix); });
+        if (change.second) env.push_back(prefix + *change.second);
     }
     std::vector<char*> argv, envp;
     for (const std::string& a : options.argv)
@@ -454,6 +455,24 @@ bool Term::penIsDefault() const {
     if (!VTERM_COLOR_IS_DEFAULT_FG(&v.color)) return false;
     vterm_state_get_penattr(screen->state, VTERM_ATTR_BACKGROUND, &v);
     return VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+}
+
+std::string Term::describe() const {
+    std::ostringstream out;
+    out << "screen:\n";
+    std::vector<std::string> all = rows();
+    for (std::size_t r = 0; r < all.size(); ++r)
+        if (!all[r].empty()) out << std::setw(2) << r << "|" << all[r] << "\n";
+    out << "cursor " << cursor() << "\nevents:";
+    for (const Event& e : events())
+        out << ' ' << e;
+    if (!done)
+        out << "\nstill running";
+    else if (status.signal)
+        out << "\nkilled by signal " << status.signal;
+    else
+        out << "\nexit status " << status.code;
+    return out.str();
 }
 
 std::vector<Event> Term::events() const {
