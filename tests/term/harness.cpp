@@ -237,8 +237,13 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns);
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    int programSide = -1;
+    if (openpty(&master, &programSide, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    // The harness's own opening of the slave side: its flags are not the program's.
+    slave = open(ttyname(programSide), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0)
+        throw std::runtime_error(std::string("opening the pty: ") + std::strerror(errno));
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave, &before);
@@ -271,11 +276,11 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
         setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (slave > 2) close(slave);
+        ioctl(programSide, TIOCSCTTY, 0);
+        dup2(programSide, 0);
+        dup2(programSide, 1);
+        dup2(programSide, 2);
+        if (programSide > 2) close(programSide);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -290,6 +295,7 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
         dprintf(2, "harness: cannot start %s: %s\r\n", argv[0], std::strerror(errno));
         _exit(127);
     }
+    close(programSide);
 }
 
 Term::~Term() {
@@ -333,7 +339,6 @@ void Term::pump(Timeout wait) {
 // The program has exited; what it wrote may still be on its way through the pty.
 // A marker written behind it on the same side tells where its output ends.
 void Term::finish() {
-    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     std::size_t sent = 0;
     std::string tail;
     char buffer[65536];
