@@ -12,21 +12,6 @@ std::vector<std::string> readSettingsFields(std::string_view, std::size_t count,
     return std::vector<std::string>(count);
 }
 
-bool wildcardMatch(std::string_view pattern, std::string_view name) { return pattern == name; }
-bool hasWildcards(std::string_view name) {
-    return name.find_first_of("*?") != std::string_view::npos;
-}
-std::string posixSeparators(std::string_view dosName) {
-    std::string s(dosName);
-    for (char& c : s)
-        if (c == '\\')
-            c = '/';
-    return s;
-}
-ResolvedName resolveName(std::string_view dosName) { return {posixSeparators(dosName), false}; }
-SplitName splitName(std::string_view dosName) { return {"", std::string(dosName)}; }
-Matches matchFiles(std::string_view) { return {{}, false}; }
-
 void changeDir(std::string_view, Where) {}
 void deleteFiles(std::string_view, Where) {}
 std::string readWholeFile(std::string_view, Where) { return ""; }
