@@ -237,8 +237,13 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns);
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    int programSide = -1;
+    if (openpty(&master, &programSide, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    // The harness's own opening of the slave side: its flags are not the program's.
+    slave = open(ttyname(programSide), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0)
+        throw std::runtime_error(std::string("opening the pty: ") + std::strerror(errno));
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave, &before);
@@ -252,9 +257,10 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
             env.emplace_back(entry);
     }
     env.emplace_back("TERM=xterm");
-    for (const auto& [name, value] : options.environment) {
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
-        if (value) env.push_back(name + "=" + *value);
+    for (const auto& change : options.environment) {
+        std::string prefix = change.first + "=";
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix); });
+        if (change.second) env.push_back(prefix + *change.second);
     }
     std::vector<char*> argv, envp;
     for (const std::string& a : options.argv)
@@ -270,11 +276,11 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
         setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (slave > 2) close(slave);
+        ioctl(programSide, TIOCSCTTY, 0);
+        dup2(programSide, 0);
+        dup2(programSide, 1);
+        dup2(programSide, 2);
+        if (programSide > 2) close(programSide);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -289,6 +295,7 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
         dprintf(2, "harness: cannot start %s: %s\r\n", argv[0], std::strerror(errno));
         _exit(127);
     }
+    close(programSide);
 }
 
 Term::~Term() {
@@ -332,7 +339,6 @@ void Term::pump(Timeout wait) {
 // The program has exited; what it wrote may still be on its way through the pty.
 // A marker written behind it on the same side tells where its output ends.
 void Term::finish() {
-    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     std::size_t sent = 0;
     std::string tail;
     char buffer[65536];
@@ -454,6 +460,24 @@ bool Term::penIsDefault() const {
     if (!VTERM_COLOR_IS_DEFAULT_FG(&v.color)) return false;
     vterm_state_get_penattr(screen->state, VTERM_ATTR_BACKGROUND, &v);
     return VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+}
+
+std::string Term::describe() const {
+    std::ostringstream out;
+    out << "screen:\n";
+    std::vector<std::string> all = rows();
+    for (std::size_t r = 0; r < all.size(); ++r)
+        if (!all[r].empty()) out << std::setw(2) << r << "|" << all[r] << "\n";
+    out << "cursor " << cursor() << "\nevents:";
+    for (const Event& e : events())
+        out << ' ' << e;
+    if (!done)
+        out << "\nstill running";
+    else if (status.signal)
+        out << "\nkilled by signal " << status.signal;
+    else
+        out << "\nexit status " << status.code;
+    return out.str();
 }
 
 std::vector<Event> Term::events() const {

@@ -113,6 +113,10 @@ struct Term {
     // No attribute set and both colours the terminal's defaults: what SGR 0 leaves.
     bool penIsDefault() const;
 
+    // For failure messages: the rows that hold text (numbered), the cursor, the
+    // events and how the program ended.
+    std::string describe() const;
+
     // Every BEL and recorded command so far, in the order written.
     std::vector<Event> events() const;
     // The screen rows just before the event of that index was written.
