@@ -45,6 +45,3 @@ std::string paintPage(const unsigned char*, std::size_t, std::size_t, int, int, 
 }
 void loadScreenImage(std::string_view, std::source_location) {}
 void showScreen(std::string_view, std::string_view, const std::string&, std::source_location) {}
-
-std::string_view cp437ToUtf8(unsigned char) { return "?"; }
-int unicodeToCp437(char32_t c) { return c < 128 ? static_cast<int>(c) : -1; }
