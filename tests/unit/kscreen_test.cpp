@@ -85,6 +85,41 @@ TEST_F(Kscreen, NamesTheFaultInTheColours) {
     EXPECT_FALSE(fs::exists(path("menu.bsv")));
 }
 
+TEST_F(Kscreen, ShowsAnImageBackAsTextAndAsSources) {
+    write("menu.txt", kText);
+    write("menu.col", kColours);
+    ASSERT_EQ(run("--image menu.bsv menu.txt menu.col"), 0) << read("err");
+
+    ASSERT_EQ(run("--show --plain menu.bsv"), 0) << read("err");
+    std::string plain = read("out");
+    EXPECT_EQ(plain.substr(0, kText.size()), kText);
+    EXPECT_EQ(plain.size(), kText.size() + 22); // the 22 empty rows below
+
+    ASSERT_EQ(run("--show menu.bsv"), 0);
+    Page page = blankPage();
+    ASSERT_FALSE(placeText(kText, page));
+    ASSERT_FALSE(placeColours(kColours, page));
+    EXPECT_TRUE(read("out") == textForm(page) + "\n");
+
+    ASSERT_EQ(run("--source menu.bsv again.txt again.col"), 0) << read("err");
+    ASSERT_EQ(run("--image again.bsv again.txt again.col"), 0) << read("err");
+    EXPECT_TRUE(read("again.bsv") == read("menu.bsv"));
+}
+
+TEST_F(Kscreen, ShowReportsOddHeadersAndShortFiles) {
+    write("row.bsv", std::string("\x01\x00\xB8\xA0\x00\x02\x00Hx", 9));
+    ASSERT_EQ(run("--show --plain row.bsv"), 0);
+    EXPECT_EQ(read("out").substr(0, 3), "\nH\n");
+    EXPECT_NE(read("err").find("identification byte is 01"), std::string::npos) << read("err");
+    EXPECT_NE(read("err").find("2 bytes at B800:00A0"), std::string::npos) << read("err");
+
+    write("short.bsv", std::string("\xFD\x00\xB8\x00\x00\xA0\x0F"
+                                   "ab",
+                                   9));
+    EXPECT_EQ(run("--show short.bsv"), 1);
+    EXPECT_NE(read("err").find("Bad file mode"), std::string::npos) << read("err");
+}
+
 TEST_F(Kscreen, UsageAndMissingFiles) {
     EXPECT_EQ(run(""), 2);
     EXPECT_NE(read("err").find("Usage:"), std::string::npos);

@@ -171,6 +171,54 @@ TEST(ScreenImage, HeaderThenTheCellsRowByRow) {
     EXPECT_EQ(file.substr(7), std::string(page.begin(), page.end()));
 }
 
+TEST(ScreenImage, ReadsBackWhatItWrote) {
+    Page page = blankPage();
+    ASSERT_FALSE(placeText("╔═╗ A\n║☺║\n", page));
+    ASSERT_FALSE(placeColours("x = red on cyan blink\ngrid\n  x", page));
+    ImageRead read = readImage(imageFile(page));
+    EXPECT_EQ(read.problem, "");
+    EXPECT_TRUE(read.notes.empty());
+    EXPECT_EQ(read.page, page);
+    EXPECT_EQ(plainText(read.page), "╔═╗ A\n║☺║\n" + lines(23, ""));
+}
+
+TEST(ScreenImage, ShowsWhatOtherFilesPlaceOnTheVisiblePage) {
+    auto header = [](int id, int segment, int offset, int length) {
+        return std::string{static_cast<char>(id),           static_cast<char>(segment & 0xFF),
+                           static_cast<char>(segment >> 8), static_cast<char>(offset & 0xFF),
+                           static_cast<char>(offset >> 8),  static_cast<char>(length & 0xFF),
+                           static_cast<char>(length >> 8)};
+    };
+    // One row, the second, from a file that names B800:00A0.
+    ImageRead row = readImage(header(0xFD, 0xB800, 160, 4) + "H\x4Fi\x4F" + "junk");
+    EXPECT_EQ(row.problem, "");
+    EXPECT_EQ(charAt(row.page, 1, 0), 'H');
+    EXPECT_EQ(attrAt(row.page, 1, 1), 0x4F);
+    EXPECT_EQ(charAt(row.page, 0, 0), ' '); // untouched: a cleared screen
+    EXPECT_EQ(attrAt(row.page, 0, 0), kDefaultAttribute);
+    EXPECT_EQ(row.notes.size(), 2u); // the address, and the bytes after the image
+
+    // The same cells through another segment:offset pair, under another identification.
+    ImageRead same = readImage(header(0x00, 0xB80A, 0, 4) + "H\x4Fi\x4F");
+    EXPECT_EQ(same.page, row.page);
+
+    // Bytes below display memory are dropped; the rest lands from its start.
+    ImageRead below = readImage(header(0xFD, 0xB7FF, 14, 4) + "abcd");
+    EXPECT_EQ(charAt(below.page, 0, 0), 'c');
+
+    // Beyond the visible page: nothing to show.
+    ImageRead hidden = readImage(header(0xFD, 0xB900, 0, 2) + "zz");
+    EXPECT_EQ(hidden.page, blankPage());
+    EXPECT_NE(hidden.notes.back().find("nothing lands"), std::string::npos);
+}
+
+TEST(ScreenImage, RefusesFilesThatKestraCannotLoad) {
+    EXPECT_NE(readImage("\xFD\x00\xB8").problem.find("header"), std::string::npos);
+    std::string shortImage("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
+    EXPECT_EQ(readImage(shortImage + "ab").problem,
+              "the header names 4000 image bytes, the file holds 2");
+}
+
 TEST(TextForm, RowsOfUtf8WithColoursAndNoBreakAfterTheLast) {
     Page page = blankPage();
     ASSERT_FALSE(placeText("╔═ S\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n       ■", page));
