@@ -49,8 +49,8 @@ std::string promptLine(std::string_view) { return ""; }
 EditResult applyEditKey(LineEdit&, const std::string&) { return EditResult::Unchanged; }
 
 std::string_view failureMessage(Failure) { return "Failure"; }
-std::string codeLocation(const std::source_location&) { return "0000:0000"; }
-std::string failureReport(Failure, const std::source_location&) { return ""; }
+std::string codeLocation(const Where&) { return "0000:0000"; }
+std::string failureReport(Failure, const Where&) { return ""; }
 void stop() { std::exit(kExitNormal); }
-void failureStop(Failure, std::source_location) { std::exit(kExitFailure); }
+void failureStop(Failure, Where) { std::exit(kExitFailure); }
 void breakStop() { std::exit(kExitBreak); }
