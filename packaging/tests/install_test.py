@@ -123,6 +123,9 @@ def run_installed(args, prefix):
         f.write(screen_image())
 
     kestra = os.path.join(prefix, args.bindir, "kestra")
+    if args.fallback_kcmd and os.path.exists(args.fallback_kcmd):
+        print("note: %s exists too, so this run can't tell it from the kcmd beside kestra"
+              % args.fallback_kcmd)
     env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
     env.update(TERM="xterm", PATH="/usr/bin:/bin", LC_ALL="C.UTF-8")
 
@@ -188,6 +191,7 @@ def main():
     parser.add_argument("--bindir", default="bin")
     parser.add_argument("--datadir", default="share")
     parser.add_argument("--mandir", default="share/man")
+    parser.add_argument("--fallback-kcmd", default="")
     args = parser.parse_args()
 
     prefix = tempfile.mkdtemp(prefix="kestra-install-")
