@@ -1,5 +1,5 @@
 // The place in the program that a failing step stands at, taken at the call site
-// through a default argument (clang 14 with libstdc++ has no std::source_location).
+// through a default argument (clang 14 with libstdc++ has no Where).
 #pragma once
 
 struct Where {
