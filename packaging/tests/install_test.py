@@ -107,7 +107,7 @@ def console_landed(source):
 
 
 def visible(output):
-    return re.sub(rb"\x1b\[[0-9;?]*[ -/]*[@-~]", b"", output)
+    return re.sub(rb"\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])", b"", output)
 
 
 def run_installed(args, prefix):
