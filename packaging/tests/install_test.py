@@ -58,7 +58,7 @@ def check_layout(args, prefix):
 
     data = ["param.dat"]
     if os.path.exists(os.path.join(args.source, "screens", "CMakeLists.txt")):
-        data += SCREENS
+        data += SCREENS + [os.path.join("text", name) for name in SCREENS]
     for name in data:
         if not os.path.isfile(os.path.join(datadir, name)):
             fail("no " + os.path.join(datadir, name))
