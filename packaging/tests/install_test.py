@@ -23,7 +23,6 @@ import tempfile
 import termios
 import time
 
-SKIP = 77
 WAIT = 30.0  # generous: only a hung run ever takes this long
 
 SCREENS = ["TTYPE.BSV", "single.bsv", "batch.bsv", "rate.bsv", "recovr.bsv"]
@@ -96,25 +95,11 @@ def screen_image():
     return struct.pack("<BHHH", 0xFD, 0xB800, 0, len(cells)) + cells
 
 
-def console_landed(source):
-    # The skeleton's placeholder keyboard never delivers a key, so a run can't end;
-    # the placeholder goes when the real keyboard code arrives.
-    stub = os.path.join(source, "console", "stubs_terminal.cpp")
-    if not os.path.exists(stub):
-        return True
-    with open(stub) as f:
-        return "std::string pollKey()" not in f.read()
-
-
 def visible(output):
     return re.sub(rb"\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])", b"", output)
 
 
 def run_installed(args, prefix):
-    if not console_landed(args.source):
-        print("SKIP: the console's keyboard is still a placeholder")
-        sys.exit(SKIP)
-
     work = os.path.join(prefix, "work")
     os.mkdir(work)
     with open(os.path.join(work, "param.dat"), "wb") as f:
