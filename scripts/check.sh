@@ -18,7 +18,9 @@ cmake --build build-asan -j "$jobs"
 # A sanitizer report aborts the process, so that it can't pass for one of kestra's
 # own exit statuses (a report's default status, 1, is the failure stop's). Reports
 # also go to files: a child whose status kestra never reads (kcmd, a stand-in
-# transfer program) fails the run through them.
+# transfer program) fails the run through them. No leak suppressions are needed:
+# the stops call exit() from deep inside the program, but what their callers hold
+# is still on the stack then, and LeakSanitizer counts it as reachable.
 reports=$PWD/build-asan/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
