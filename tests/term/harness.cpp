@@ -285,7 +285,7 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP})
-            signal(s, SIG_DFL);
+            std::signal(s, SIG_DFL);
         if (chdir(options.directory.c_str()) != 0) {
             dprintf(2, "harness: cannot enter %s: %s\r\n", options.directory.c_str(),
                     std::strerror(errno));
@@ -381,6 +381,10 @@ void Term::sendKeys(std::string_view bytes) {
     }
 }
 
+void Term::sendSignal(int number) {
+    if (!done) kill(pid, number);
+}
+
 bool Term::waitUntil(const std::function<bool()>& condition, Timeout timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -402,6 +406,16 @@ bool Term::waitForEvents(std::size_t count, Timeout timeout) {
 
 bool Term::waitForExit(Timeout timeout) {
     return waitUntil([&] { return done; }, timeout);
+}
+
+bool Term::waitForRawMode(Timeout timeout) {
+    return waitUntil([&] { return (modeNow().c_lflag & (ICANON | ECHO)) == 0; }, timeout);
+}
+
+termios Term::modeNow() const {
+    termios mode{};
+    tcgetattr(slave, &mode);
+    return mode;
 }
 
 std::string Term::row(int r) const {
