@@ -183,7 +183,7 @@ struct Term::Screen {
         return columns;
     }
 
-    std::string row(int r) const {
+    std::string row(int r, bool trim = true) const {
         std::string line;
         for (int c = 0; c < columnCount(); ++c) {
             VTermScreenCell cell;
@@ -197,7 +197,7 @@ struct Term::Screen {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
                 line += utf8(cell.chars[i]);
         }
-        line.erase(line.find_last_not_of(' ') + 1);
+        if (trim) line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
 
@@ -397,7 +397,13 @@ bool Term::waitUntil(const std::function<bool()>& condition, Timeout timeout) {
 }
 
 bool Term::waitForText(std::string_view wanted, Timeout timeout) {
-    return waitUntil([&] { return text().find(wanted) != std::string::npos; }, timeout);
+    return waitUntil(
+        [&] {
+            for (int r = 0; r < rows_; ++r)
+                if (screen->row(r, false).find(wanted) != std::string::npos) return true;
+            return text().find(wanted) != std::string::npos; // across rows, by '\n'
+        },
+        timeout);
 }
 
 bool Term::waitForEvents(std::size_t count, Timeout timeout) {

@@ -100,6 +100,8 @@ struct Term {
 
     // Each returns true as soon as its condition holds and false when the program
     // exits or the timeout passes first (after taking in all the output).
+    // waitForText looks in each row with its trailing blanks ("Filename? " is found
+    // before anything is typed), and in text() for a text that holds '\n'.
     bool waitForText(std::string_view text, Timeout timeout = kDefaultTimeout);
     bool waitForEvents(std::size_t count, Timeout timeout = kDefaultTimeout);
     bool waitUntil(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);
