@@ -110,7 +110,7 @@ void runEntries(const char* menuKey, const char* screen, const std::vector<Entry
 
 TEST(SingleMenu, EveryEntryGivesItsCommandLineAndItsEnd) {
     const Step speed2400{"RATE-SCREEN", "2"};
-    const Step fileName{"Filename? ", "A.ZIP\r"};
+    const Step fileName{"Filename?", "A.ZIP\r"};
     auto superk = [&](const char* key) {
         return std::vector<Step>{{"", key}, speed2400, fileName};
     };
@@ -147,10 +147,10 @@ TEST(SingleMenu, PathnameIsAskedOnlyWhenTheReceiveDirectoryIsEmpty) {
     empty.receiveDir = "";
     runEntries("s", "SINGLE-SCREEN",
                {{"JModem receive asks Pathname first",
-                 {{"", "a"}, {"Pathname? ", "C:\\NEW\\\r"}, {"Filename? ", "A.ZIP\r"}},
+                 {{"", "a"}, {"Pathname?", "C:\\NEW\\\r"}, {"Filename?", "A.ZIP\r"}},
                  quiet("jmodem r2C:\\NEW\\A.ZIP")},
                 {"SuperK receive: speed, then Pathname, then Filename",
-                 {{"", "c"}, {"RATE-SCREEN", "2"}, {"Pathname? ", "D\r"}, {"Filename? ", "A\r"}},
+                 {{"", "c"}, {"RATE-SCREEN", "2"}, {"Pathname?", "D\r"}, {"Filename?", "A\r"}},
                  withBells("superk p2 s2400 m rs f DA")}},
                empty);
 
@@ -158,7 +158,7 @@ TEST(SingleMenu, PathnameIsAskedOnlyWhenTheReceiveDirectoryIsEmpty) {
     noSeparator.receiveDir = "C:\\IN";
     runEntries("S", "SINGLE-SCREEN",
                {{"the directory joins the name directly",
-                 {{"", "a"}, {"Filename? ", "A.ZIP\r"}},
+                 {{"", "a"}, {"Filename?", "A.ZIP\r"}},
                  quiet("jmodem r2C:\\INA.ZIP")}},
                noSeparator);
 }
@@ -172,7 +172,7 @@ TEST(SingleMenu, TheLineSpeedScreenIsClearedBeforeTheFirstPrompt) {
     t.sendKeys("Sd");
     ASSERT_TRUE(t.waitForText("RATE-SCREEN"));
     t.sendKeys("2");
-    ASSERT_TRUE(t.waitForText("Filename? "));
+    ASSERT_TRUE(t.waitForText("Filename?"));
     EXPECT_EQ(t.row(0), "Filename?");
     EXPECT_EQ(t.text().find("RATE-SCREEN"), std::string::npos) << t.text();
 }
@@ -180,7 +180,7 @@ TEST(SingleMenu, TheLineSpeedScreenIsClearedBeforeTheFirstPrompt) {
 namespace {
 // The batch examples: C:\OUT\ put in front of each name sent.
 const std::vector<Step> kTwoNames = {
-    {"Filename1? ", "A.ZIP\r"}, {"Filename2? ", "B.ZIP\r"}, {"Filename3? ", "\r"}};
+    {"Filename1?", "A.ZIP\r"}, {"Filename2?", "B.ZIP\r"}, {"Filename3?", "\r"}};
 const char* const kTwoFiles = "C:\\OUT\\A.ZIP C:\\OUT\\B.ZIP";
 
 std::vector<Step> keyThen(const char* key, std::vector<Step> rest) {
@@ -198,7 +198,7 @@ TEST(BatchMenu, EveryEntryGivesItsCommandLineAndItsEnd) {
         {"1 Lynx send", keyThen("1", kTwoNames), plain("lynx s /2 /s " + files)},
         {"2 BiModem receive", keyThen("2", {speed}), withBells("bimodem /b2400 /l2 /dC:\\IN\\")},
         {"3 BiModem send, one question and no prefix",
-         keyThen("3", {speed, {"Filename(s)? ", "A.ZIP B.ZIP\r"}}),
+         keyThen("3", {speed, {"Filename(s)?", "A.ZIP B.ZIP\r"}}),
          withBells("bimodem /b2400 /l2 /uA.ZIP B.ZIP")},
         {"4 SuperK receive", keyThen("4", {speed}), withBells("superk p2 s2400 m rsb f C:\\IN\\")},
         {"5 SuperK send", keyThen("5", {speed, kTwoNames[0], kTwoNames[1], kTwoNames[2]}),
@@ -234,7 +234,7 @@ TEST(BatchMenu, WithoutUploadPrefixOneQuestionTakesTheWholeList) {
     ParamDat p = exampleParams();
     p.uploadDirFlag = "yes";
     runEntries("b", "BATCH-SCREEN",
-               {{"9 with one list", keyThen("9", {{"File/Pathname(s)? ", "  x.zip  y.zip \r"}}),
+               {{"9 with one list", keyThen("9", {{"File/Pathname(s)?", "  x.zip  y.zip \r"}}),
                  plain("dsz port 2 sz x.zip  y.zip")}},
                p);
 }
@@ -245,11 +245,11 @@ TEST(BatchMenu, EmptySettingsAreAskedForOrLeftEmpty) {
     p.receiveDir = "";
     p.dszReceiveDir = "";
     runEntries("B", "BATCH-SCREEN",
-               {{"empty port, Pathname asked", keyThen("0", {{"Pathname? ", "C:\\R\r"}}),
+               {{"empty port, Pathname asked", keyThen("0", {{"Pathname?", "C:\\R\r"}}),
                  plain("lynx r / /s C:\\R")},
-                {"empty answer to Pathname", keyThen("A", {{"Pathname? ", "\r"}}),
+                {"empty answer to Pathname", keyThen("A", {{"Pathname?", "\r"}}),
                  quiet("cmodem /port= /rx ")},
-                {"DSZ receives ask for their own directory", keyThen("8", {{"Pathname? ", "D\r"}}),
+                {"DSZ receives ask for their own directory", keyThen("8", {{"Pathname?", "D\r"}}),
                  plain("dsz port  rz D")}},
                p);
 }
@@ -266,15 +266,15 @@ TEST(RecoveryMenu, BothResumesAndEscape) {
     p.receiveDir = "";
     p.dszReceiveDir = "";
     runEntries("f", "RECOVERY-SCREEN",
-               {{"1 asks its directory", keyThen("1", {{"Pathname? ", "C:\\R\r"}}),
+               {{"1 asks its directory", keyThen("1", {{"Pathname?", "C:\\R\r"}}),
                  plain("lynx r /2 /r /s C:\\R")},
-                {"2 asks its directory, empty answer", keyThen("2", {{"Pathname? ", "\r"}}),
+                {"2 asks its directory, empty answer", keyThen("2", {{"Pathname?", "\r"}}),
                  plain("dsz port 2 rz -r ")}},
                p);
 }
 
 namespace {
-const char* const kUploadQuestion = "What is the pathname for the files you wish to upload?? ";
+const char* const kUploadQuestion = "What is the pathname for the files you wish to upload??";
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -287,15 +287,33 @@ void makeDir(const std::string& path) {
 
 // A stand-in DSZ that notes where it ran and what it was given.
 void writeDsz(const std::string& path, const std::string& log) {
-    writeFile(path, "#!/bin/sh\necho \"$(pwd) $*\" >> '" + log + "'\n");
+    writeFile(path, "#!/bin/sh\necho \"$(pwd -P) $*\" >> '" + log + "'\n");
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
 }
 
+// Command lines hold at most 124 characters, so the directories of a staged
+// transfer are reached through a short name in /tmp.
+struct ShortName {
+    std::string top;
+    std::string path;
+    explicit ShortName(const std::string& target) {
+        char name[] = "/tmp/ks.XXXXXX";
+        top = ::mkdtemp(name) ? name : "";
+        path = top + "/s";
+        EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    }
+    ~ShortName() {
+        ::unlink(path.c_str());
+        ::rmdir(top.c_str());
+    }
+};
+
 struct Staging {
     Scratch dir;
-    std::string home = dir.file("COMM");
-    std::string stage = dir.file("STAGE");
-    std::string out = dir.file("OUT");
+    ShortName shortName{dir.path};
+    std::string home = shortName.path + "/COMM";
+    std::string stage = shortName.path + "/STAGE";
+    std::string out = shortName.path + "/OUT";
     std::string log = dir.file("dsz.log");
     ParamDat params = exampleParams();
 
@@ -341,7 +359,7 @@ TEST(StagedDsz, TheSixDszKeysAndTheResumeRunStagedWithTheirCommandLines) {
         std::vector<Step> steps = {{"", c.key}};
         if (c.send) {
             steps.push_back({kUploadQuestion, s.out + "\r"});
-            steps.push_back({"Filename(s)? ", "A.ZIP B.ZIP\r"});
+            steps.push_back({"Filename(s)?", "A.ZIP B.ZIP\r"});
         }
         RunResult run = s.run(c.menuKey, c.screen, steps);
         std::string copyCommand =
@@ -389,7 +407,7 @@ TEST(StagedDsz, RealCopiesRunInTheTransferDirectoryAndAreDeleted) {
         Staging s;
         RunResult run = runWithKcmd(s, "B", "BATCH-SCREEN", {{"", "8"}});
         EXPECT_EQ(run.status.code, 0) << run.screenBeforeEnd;
-        EXPECT_EQ(readFile(s.log), s.stage + " port 2 rz\n");
+        EXPECT_EQ(readFile(s.log), s.dir.file("STAGE") + " port 2 rz\n");
         EXPECT_FALSE(exists(s.stage + "/dsz.com"));
         EXPECT_TRUE(exists(s.home + "/dsz.com"));
     }
@@ -399,9 +417,9 @@ TEST(StagedDsz, RealCopiesRunInTheTransferDirectoryAndAreDeleted) {
         writeDsz(s.dir.file("dsz.com"), s.log);
         RunResult run =
             runWithKcmd(s, "B", "BATCH-SCREEN",
-                        {{"", "9"}, {kUploadQuestion, "OUT\r"}, {"Filename(s)? ", "A B\r"}});
+                        {{"", "9"}, {kUploadQuestion, "OUT\r"}, {"Filename(s)?", "A B\r"}});
         EXPECT_EQ(run.status.code, 0) << run.screenBeforeEnd;
-        EXPECT_EQ(readFile(s.log), s.out + " port 2 sz A B\n");
+        EXPECT_EQ(readFile(s.log), s.dir.file("OUT") + " port 2 sz A B\n");
         EXPECT_FALSE(exists(s.out + "/dsz.com"));
         EXPECT_TRUE(exists(s.dir.file("dsz.com")));
     }
@@ -415,11 +433,11 @@ TEST(StagedDsz, ATransferDirectoryThatIsTheSourceKeepsItsDsz) {
         {"same name", [](const Staging& s) { return s.home; }},
         {"trailing separator", [](const Staging& s) { return s.home + "/"; }},
         {"dot segments", [](const Staging& s) { return s.home + "/./."; }},
-        {"other letter case", [](const Staging& s) { return s.dir.file("comm"); }},
-        {"backslashes", [](const Staging& s) { return s.dir.path + "\\COMM\\"; }},
+        {"other letter case", [](const Staging& s) { return s.shortName.path + "/comm"; }},
+        {"backslashes", [](const Staging& s) { return s.shortName.path + "\\COMM\\"; }},
         {"symbolic link",
          [](const Staging& s) {
-             std::string link = s.dir.file("LINK");
+             std::string link = s.shortName.path + "/LINK";
              EXPECT_EQ(::symlink(s.home.c_str(), link.c_str()), 0);
              return link;
          }},
@@ -431,15 +449,14 @@ TEST(StagedDsz, ATransferDirectoryThatIsTheSourceKeepsItsDsz) {
         RunResult run = runWithKcmd(s, "B", "BATCH-SCREEN", {{"", "8"}});
         EXPECT_EQ(run.status.code, 0) << run.screenBeforeEnd;
         EXPECT_TRUE(exists(s.home + "/dsz.com"));
-        EXPECT_EQ(readFile(s.log), s.home + " port 2 rz\n");
+        EXPECT_EQ(readFile(s.log), s.dir.file("COMM") + " port 2 rz\n");
     }
     {
         SCOPED_TRACE("send from the directory the run started in");
         Staging s;
         writeDsz(s.dir.file("dsz.com"), s.log);
-        RunResult run =
-            runWithKcmd(s, "B", "BATCH-SCREEN",
-                        {{"", "9"}, {kUploadQuestion, ".\r"}, {"Filename(s)? ", "A\r"}});
+        RunResult run = runWithKcmd(s, "B", "BATCH-SCREEN",
+                                    {{"", "9"}, {kUploadQuestion, ".\r"}, {"Filename(s)?", "A\r"}});
         EXPECT_EQ(run.status.code, 0) << run.screenBeforeEnd;
         EXPECT_TRUE(exists(s.dir.file("dsz.com")));
         EXPECT_EQ(readFile(s.log), s.dir.path + " port 2 sz A\n");
@@ -448,7 +465,7 @@ TEST(StagedDsz, ATransferDirectoryThatIsTheSourceKeepsItsDsz) {
 
 TEST(StagedDsz, AMissingStageDirectoryEndsWithPathNotFound) {
     Staging s;
-    s.params.dszStageDir = s.dir.file("NOWHERE");
+    s.params.dszStageDir = s.shortName.path + "/NOWHERE";
     writeParamDat(s.dir, s.params);
     Term t(kestraOptions(s.dir));
     ASSERT_TRUE(t.waitForText("MAIN-SCREEN"));
