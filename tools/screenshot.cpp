@@ -64,8 +64,12 @@ int main(int argc, char** argv) {
         bool shown = t.waitUntil([&] { return screenPainted(t); });
         for (int i = 4; shown && i < argc; ++i) {
             std::string before = t.text();
-            t.sendKeys(argv[i]);
-            shown = t.waitUntil([&] { return t.text() != before && screenPainted(t); });
+            // Not while a command is still typing a screen: the terminal would echo.
+            shown = t.waitForRawMode();
+            if (shown) {
+                t.sendKeys(argv[i]);
+                shown = t.waitUntil([&] { return t.text() != before && screenPainted(t); });
+            }
         }
         if (!shown) {
             std::cerr << "kestra_screenshot: no full screen appeared\n" << t.describe();
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
         } else {
             std::ofstream(argv[3], std::ios::binary) << screenSvg(cells(t));
         }
+        t.waitForRawMode();
         t.sendKeys("\x1b");
         t.waitForExit();
     }

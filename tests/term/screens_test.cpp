@@ -119,6 +119,7 @@ void checkScreens(const std::string& style, const std::string& screenStyle) {
                 << t.describe();
         }
 
+        ASSERT_TRUE(t.waitForRawMode()) << t.describe(); // back from TYPE
         t.sendKeys("\x1b");
         ASSERT_TRUE(t.waitForExit()) << t.describe();
         EXPECT_EQ(t.exitStatus().code, 0);
