@@ -1,5 +1,4 @@
 # The pages kept in the source tree must be the pages built from their sources; only
-cmake_minimum_required(VERSION 3.20)
 # the line naming the scdoc version may differ.
 set(stale "")
 foreach(page ${PAGES})

@@ -1,5 +1,5 @@
-# Builds one manual page: the version put in, then scdoc with a fixed date.
 cmake_minimum_required(VERSION 3.20)
+# Builds one manual page: the version put in, then scdoc with a fixed date.
 file(READ ${SOURCE} text)
 string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
 file(WRITE ${OUTPUT}.scd "${text}")
