@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Builds one manual page: the version put in, then scdoc with a fixed date.
 file(READ ${SOURCE} text)
 string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
