@@ -1,13 +1,13 @@
 // The command interpreter: one command line at a time, waited for.
 #pragma once
-#include <source_location>
+#include "console/where.h"
 #include <string>
 #include <string_view>
 
 constexpr std::size_t kCommandLimit = 124;
 
 void runCommand(std::string_view text,
-                std::source_location where = std::source_location::current());
+                Where where = Where::here());
 
 // $COMSPEC when set and not empty, else kcmd beside this executable, else the
 // one in the install prefix.

@@ -12,6 +12,9 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 bool hasWildcards(std::string_view name);
 
+// Pure: equal when ASCII letters are compared without case; other bytes exactly.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // Pure: "\" turned into "/".
 std::string posixSeparators(std::string_view dosName);
 

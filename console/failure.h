@@ -2,7 +2,7 @@
 // No operation hands a failure back to its caller; each failing step ends the
 // run here, naming its message and the place in the program that failed.
 #pragma once
-#include <source_location>
+#include "console/where.h"
 #include <string>
 #include <string_view>
 
@@ -29,11 +29,11 @@ std::string_view failureMessage(Failure failure);
 
 // "SSSS:OOOO", four upper-case hexadecimal digits, a colon and four more,
 // identifying the failing step.
-std::string codeLocation(const std::source_location& where);
+std::string codeLocation(const Where& where);
 
 // The report line with its line breaks:
 // "\r\n" message " in " "module " "KESTRA  " " at address " location "\r\n".
-std::string failureReport(Failure failure, const std::source_location& where);
+std::string failureReport(Failure failure, const Where& where);
 
 // Leaves the terminal's default rendition, a visible cursor and its input mode;
 // writes nothing else and exits 0.
@@ -41,9 +41,8 @@ std::string failureReport(Failure failure, const std::source_location& where);
 
 // Writes the report, closes files, at the console waits for a key after
 // "Hit any key to return to system", and exits with kExitFailure.
-[[noreturn]] void failureStop(Failure failure,
-                              std::source_location where = std::source_location::current());
+[[noreturn]] void failureStop(Failure failure, Where where = Where::here());
 
-// Ctrl+C while a reply is edited: "*Break*" behind the reply, then as the failure
-// stop from closing files on, exiting with kExitBreak.
+// Ctrl+C while a reply is edited, once promptLine has written "*Break*" behind the
+// reply: as the failure stop from closing files on, exiting with kExitBreak.
 [[noreturn]] void breakStop();

@@ -1,7 +1,7 @@
 // Settings fields: the reader of a file's text fields.
 #pragma once
 #include <cstddef>
-#include <source_location>
+#include "console/where.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,4 +17,4 @@ FieldsRead parseFields(std::string_view bytes, std::size_t count);
 // Opens the named file, reads `count` fields, closes it. Failures end the run.
 std::vector<std::string>
 readSettingsFields(std::string_view fileName, std::size_t count,
-                   std::source_location where = std::source_location::current());
+                   Where where = Where::here());

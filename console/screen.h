@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
+#include "console/where.h"
 #include <string>
 #include <string_view>
 
@@ -38,8 +38,8 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
                       int columns, int rows, unsigned char restoreAttribute);
 
 void loadScreenImage(std::string_view fileName,
-                     std::source_location where = std::source_location::current());
+                     Where where = Where::here());
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
                 const std::string& screenStyle,
-                std::source_location where = std::source_location::current());
+                Where where = Where::here());

@@ -11,7 +11,9 @@ struct MainRow {
     Entry enter;
 };
 
-[[noreturn]] void escape(Settings&) { finishRun(); }
+[[noreturn]] void escape(Settings&) {
+    finishRun();
+}
 
 // In the order the keys are tested.
 constexpr MainRow kMainMenu[] = {

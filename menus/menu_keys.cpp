@@ -3,7 +3,6 @@
 
 std::string nextMenuKey() {
     std::string key = pollKey();
-    if (key.empty())
-        waitForKeyboard();
+    if (key.empty()) waitForKeyboard();
     return key;
 }

@@ -1,0 +1,142 @@
+#include "console/command.h"
+
+#include "console/display.h"
+#include "console/failure.h"
+#include "console/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__APPLE__)
+#include <climits>
+#include <mach-o/dyld.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+#include <sys/sysctl.h>
+#include <sys/types.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+std::string readLink(const char* link) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t n = readlink(link, target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// The file this program runs from, or "" where the system can't tell.
+std::string executableFile() {
+#if defined(__linux__)
+    return readLink("/proc/self/exe");
+#elif defined(__NetBSD__)
+    return readLink("/proc/curproc/exe");
+#elif defined(__APPLE__)
+    std::uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string path(size, '\0');
+    if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string{};
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+    int mib[4] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
+    std::size_t size = 0;
+    if (sysctl(mib, 4, nullptr, &size, nullptr, 0) != 0) return {};
+    std::string path(size, '\0');
+    if (sysctl(mib, 4, path.data(), &size, nullptr, 0) != 0) return {};
+    path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
+    return path;
+#else
+    return {};
+#endif
+}
+
+struct IgnoredSignals {
+    struct sigaction interrupt, quit;
+};
+
+// While the interpreter runs, Ctrl+C and Ctrl+\ are for the program it starts.
+IgnoredSignals ignoreKeyboardSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    IgnoredSignals previous{};
+    sigaction(SIGINT, &ignore, &previous.interrupt);
+    sigaction(SIGQUIT, &ignore, &previous.quit);
+    return previous;
+}
+
+void restoreKeyboardSignals(const IgnoredSignals& previous) {
+    sigaction(SIGINT, &previous.interrupt, nullptr);
+    sigaction(SIGQUIT, &previous.quit, nullptr);
+}
+
+// Starts the interpreter with the keyboard signals at their defaults and nothing blocked;
+// 0 or the error number.
+int spawnInterpreter(const std::string& interpreter, const std::string& text, pid_t& child) {
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes)) return error;
+    sigset_t defaults, mask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigemptyset(&mask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::string switchC = "/C";
+    std::string argument0 = interpreter, argument2 = text;
+    char* argv[] = {argument0.data(), switchC.data(), argument2.data(), nullptr};
+    int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+} // namespace
+
+std::string interpreterPath() {
+    const char* comspec = std::getenv("COMSPEC");
+    if (comspec != nullptr && *comspec != '\0') return comspec;
+    std::string self = executableFile();
+    std::size_t slash = self.rfind('/');
+    if (slash != std::string::npos) {
+        std::string beside = self.substr(0, slash + 1) + "kcmd";
+        if (access(beside.c_str(), X_OK) == 0) return beside;
+    }
+    return KESTRA_INSTALL_KCMD;
+}
+
+void runCommand(std::string_view text, Where where) {
+    if (text.size() > kCommandLimit) failureStop(Failure::IllegalFunctionCall, where);
+    const std::string interpreter = interpreterPath();
+    suspendTerminal();
+    IgnoredSignals previous = ignoreKeyboardSignals();
+    pid_t child = 0;
+    int error = spawnInterpreter(interpreter, std::string(text), child);
+    if (error == 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    restoreKeyboardSignals(previous);
+    resumeTerminal();
+    // The program may have left colours or a hidden cursor of its own; what kestra
+    // writes next (a prompt, a failure report) is in its own colours, cursor showing.
+    const Colours colours = currentColours();
+    writeOut(sgrForColours(colours.foreground, colours.background) + "\x1b[?25h");
+    if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
+    if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
+}

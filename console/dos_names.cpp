@@ -1,0 +1,187 @@
+#include "console/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool hidden(std::string_view name) {
+    return !name.empty() && name[0] == '.';
+}
+
+// Plain "*" and "?" matching, with backtracking to the last "*" only.
+bool globMatch(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string joinPath(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    if (directory.back() == '/') return directory + std::string(name);
+    return directory + "/" + std::string(name);
+}
+
+// The first entry of `directory` whose name equals `name` without case, or "".
+std::string caseBlindEntry(const std::string& directory, std::string_view name) {
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (equalsIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    if (hasWildcards(pattern) && hidden(name)) return false;
+    if (globMatch(pattern, name)) return true;
+    // As on DOS, an extension of "*" also stands for no extension at all:
+    // "*.*" matches "README", "DSZ.*" matches "DSZ".
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return globMatch(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+bool hasWildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string posixSeparators(std::string_view dosName) {
+    std::string s(dosName);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+ResolvedName resolveName(std::string_view dosName) {
+    std::string written = posixSeparators(dosName);
+    if (written.empty()) return {written, false};
+    if (entryExists(written)) return {written, true};
+
+    std::string path = written[0] == '/' ? "/" : "";
+    std::size_t i = 0;
+    bool found = true;
+    while (i < written.size()) {
+        std::size_t end = written.find('/', i);
+        if (end == std::string::npos) end = written.size();
+        std::string_view component = std::string_view(written).substr(i, end - i);
+        i = end + 1;
+        if (component.empty()) continue;
+        if (!found || component == "." || component == "..") {
+            path = joinPath(path, component);
+            continue;
+        }
+        std::string exact = joinPath(path, component);
+        if (entryExists(exact)) {
+            path = exact;
+            continue;
+        }
+        std::string entry = caseBlindEntry(path, component);
+        if (entry.empty()) {
+            found = false;
+            path = exact;
+        } else {
+            path = joinPath(path, entry);
+        }
+    }
+    if (isSeparator(dosName.back()) && path.back() != '/') path += '/';
+    return {path, found && entryExists(path)};
+}
+
+SplitName splitName(std::string_view dosName) {
+    std::size_t cut = dosName.find_last_of("/\\");
+    if (cut == std::string_view::npos) return {"", std::string(dosName)};
+    std::string_view last = dosName.substr(cut + 1);
+    std::size_t dirEnd = cut;
+    while (dirEnd > 0 && isSeparator(dosName[dirEnd - 1]))
+        --dirEnd;
+    // A name directly under the root keeps its one separator as the directory.
+    std::string_view directory = dirEnd == 0 ? dosName.substr(0, 1) : dosName.substr(0, dirEnd);
+    return {std::string(directory), std::string(last)};
+}
+
+Matches matchFiles(std::string_view pattern) {
+    SplitName parts = splitName(pattern);
+    std::string directory;
+    if (!parts.directory.empty()) {
+        ResolvedName resolved = resolveName(parts.directory);
+        if (!resolved.exists || !isDirectory(resolved.path)) return {{}, false};
+        directory = resolved.path;
+    }
+    Matches matches{{}, true};
+    if (parts.last.empty()) return matches;
+    if (!hasWildcards(parts.last) && !hidden(parts.last)) {
+        std::string exact = joinPath(directory, parts.last);
+        if (isRegularFile(exact)) {
+            matches.paths.push_back(exact);
+            return matches;
+        }
+    }
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return matches;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (hidden(name) || !wildcardMatch(parts.last, name)) continue;
+        std::string path = joinPath(directory, name);
+        if (!isRegularFile(path)) continue;
+        matches.paths.push_back(path);
+        if (!hasWildcards(parts.last)) break;
+    }
+    closedir(dir);
+    return matches;
+}

@@ -1,0 +1,125 @@
+#include "console/files.h"
+
+#include "console/dos_names.h"
+#include "console/failure.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Locks are advisory here, so only a lease (refused at once because of O_NONBLOCK) or a
+// mandatory lock, where a system still has them, holds a file against reading.
+bool heldAgainstReading(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+Failure openFailure(int error) {
+    if (error == EACCES || error == EPERM) return Failure::PathFileAccessError;
+    if (heldAgainstReading(error)) return Failure::PermissionDenied;
+    return error == EIO ? Failure::DeviceIoError : Failure::FileNotFound;
+}
+
+Failure readFailure(int error) {
+    return heldAgainstReading(error) ? Failure::PermissionDenied : Failure::DeviceIoError;
+}
+
+bool hiddenName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return start < path.size() && path[start] == '.';
+}
+
+} // namespace
+
+std::string readWholeFile(std::string_view fileName, Where where) {
+    if (fileName.empty()) failureStop(Failure::FileNotFound, where);
+    const std::string path = resolveName(fileName).path;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. Only regular files are read, so
+    // the flag changes nothing else.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) failureStop(openFailure(errno), where);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        failureStop(Failure::FileNotFound, where);
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        int error = errno;
+        close(fd);
+        failureStop(readFailure(error), where);
+    }
+    close(fd);
+    return bytes;
+}
+
+// There are no drive letters on this platform, so a directory on another drive cannot
+// arise: a name like C:\X is an ordinary relative name and normally names nothing.
+void changeDir(std::string_view directory, Where where) {
+    if (directory.empty()) failureStop(Failure::PathNotFound, where);
+    const std::string path = resolveName(directory).path;
+    if (chdir(path.c_str()) == 0) return;
+    switch (errno) {
+    case EACCES:
+    case EPERM: failureStop(Failure::PathFileAccessError, where);
+    case EIO: failureStop(Failure::DeviceIoError, where);
+    default: failureStop(Failure::PathNotFound, where);
+    }
+}
+
+void deleteFiles(std::string_view pattern, Where where) {
+    Matches matches = matchFiles(pattern);
+    // As on DOS, hidden files and directories are never found, even by their exact name.
+    std::vector<std::string> files;
+    for (std::string& path : matches.paths) {
+        struct stat st;
+        if (!hiddenName(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            files.push_back(std::move(path));
+    }
+    if (!matches.directoryFound || files.empty()) failureStop(Failure::FileNotFound, where);
+    for (const std::string& path : files) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) failureStop(Failure::FileNotFound, where);
+        // DOS refuses to delete a read-only file; the owner's write bit stands for that flag.
+        if ((st.st_mode & S_IWUSR) == 0) failureStop(Failure::PathFileAccessError, where);
+        if (unlink(path.c_str()) == 0) continue;
+        switch (errno) {
+        case EACCES:
+        case EPERM: failureStop(Failure::PathFileAccessError, where);
+        case EROFS: failureStop(Failure::PermissionDenied, where);
+        case EIO: failureStop(Failure::DeviceIoError, where);
+        default: failureStop(Failure::FileNotFound, where);
+        }
+    }
+}
+
+bool sameDirectory(std::string_view a, std::string_view b) {
+    struct stat first, second;
+    if (stat(resolveName(a).path.c_str(), &first) != 0 ||
+        stat(resolveName(b).path.c_str(), &second) != 0)
+        return false;
+    return S_ISDIR(first.st_mode) && S_ISDIR(second.st_mode) && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}

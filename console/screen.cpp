@@ -1,0 +1,109 @@
+#include "console/screen.h"
+
+#include "console/command.h"
+#include "console/cp437.h"
+#include "console/display.h"
+#include "console/failure.h"
+#include "console/files.h"
+#include "console/terminal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+unsigned char display[kDisplaySize];
+
+constexpr const char* kSaveCursor = "\0337";    // ESC 7
+constexpr const char* kRestoreCursor = "\0338"; // ESC 8
+
+std::uint16_t word(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::string cursorTo(std::size_t row, std::size_t column) {
+    return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+unsigned char attributeOf(Colours colours) {
+    return static_cast<unsigned char>((colours.background & 7) << 4 | (colours.foreground & 15));
+}
+
+} // namespace
+
+ImageHeader parseImageHeader(const unsigned char* bytes) {
+    return {bytes[0], word(bytes + 1), word(bytes + 3), word(bytes + 5)};
+}
+
+Placement clipImage(std::uint16_t segment, std::uint16_t offset, std::size_t length) {
+    // Real-mode addresses do not wrap at 1 MiB here: anything above lies outside display memory.
+    const std::size_t address = std::size_t{segment} * 16 + offset;
+    const std::size_t start = std::max<std::size_t>(address, kDisplayBase);
+    const std::size_t end = std::min<std::size_t>(address + length, kDisplayBase + kDisplaySize);
+    if (start >= end) return {0, 0, 0};
+    return {start - kDisplayBase, start - address, end - start};
+}
+
+unsigned char* displayMemory() {
+    return display;
+}
+
+std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last, int columns,
+                      int rows, unsigned char restoreAttribute) {
+    last = std::min(last, kPageBytes);
+    if (first >= last) return {};
+    const std::size_t visibleColumns = std::min<std::size_t>(std::max(columns, 0), kScreenColumns);
+    const std::size_t visibleRows = std::min<std::size_t>(std::max(rows, 0), kScreenRows);
+    std::string out;
+    constexpr std::size_t none = SIZE_MAX;
+    std::size_t previous = none; // the cell painted last
+    unsigned char attribute = 0;
+    for (std::size_t cell = first / 2; cell * 2 < last; ++cell) {
+        const std::size_t row = cell / kScreenColumns, column = cell % kScreenColumns;
+        if (row >= visibleRows || column >= visibleColumns) continue;
+        const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
+        // Every row is reached by positioning, never by the terminal's wrap: after the last
+        // column the cursor only waits to wrap, so the bottom-right cell never scrolls.
+        if (previous == none || previous + 1 != cell || column == 0) {
+            if (previous == none) out = kSaveCursor;
+            out += cursorTo(row, column);
+        }
+        if (previous == none || attribute != cellAttribute) out += sgrForAttribute(cellAttribute);
+        attribute = cellAttribute;
+        previous = cell;
+        out += cp437ToUtf8(character);
+    }
+    if (previous == none) return {};
+    out += kRestoreCursor;
+    out += sgrForAttribute(restoreAttribute);
+    return out;
+}
+
+void loadScreenImage(std::string_view fileName, Where where) {
+    const std::string file = readWholeFile(fileName, where);
+    if (file.size() < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    const ImageHeader header = parseImageHeader(bytes);
+    const std::size_t present =
+        std::min<std::size_t>(header.length, file.size() - kImageHeaderSize);
+    const Placement placed = clipImage(header.segment, header.offset, present);
+    if (placed.count > 0) {
+        std::memcpy(display + placed.memoryOffset, bytes + kImageHeaderSize + placed.imageOffset,
+                    placed.count);
+        const TerminalSize size = terminalSize();
+        std::string paint =
+            paintPage(display, placed.memoryOffset, placed.memoryOffset + placed.count,
+                      size.columns, size.rows, attributeOf(currentColours()));
+        if (!paint.empty()) writeOut(paint);
+    }
+    if (present < header.length) failureStop(Failure::BadFileMode, where);
+}
+
+void showScreen(std::string_view imageFile, std::string_view textCommand,
+                const std::string& screenStyle, Where where) {
+    if (screenStyle == "1")
+        runCommand(textCommand, where);
+    else
+        loadScreenImage(imageFile, where);
+}

@@ -1,0 +1,110 @@
+#include "kcmd/program_search.h"
+
+#include "console/dos_names.h"
+#include "kcmd/output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string inDirectory(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    if (directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+} // namespace
+
+std::vector<std::string> searchDirectories(std::string_view pathValue) {
+    std::vector<std::string> directories{""};
+    if (pathValue.empty()) return directories;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = pathValue.find(':', start);
+        std::string_view entry = pathValue.substr(start, end - start);
+        directories.emplace_back(entry);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return directories;
+}
+
+std::vector<std::string> candidateNames(std::string_view name) {
+    std::string n(name);
+    return {n, n + ".com", n + ".exe", n + ".bat"};
+}
+
+std::string findProgram(std::string_view name) {
+    if (name.empty()) return "";
+    if (name.find_first_of("/\\") != std::string_view::npos) {
+        ResolvedName file = resolveName(name);
+        return file.exists && isExecutableFile(file.path) ? file.path : "";
+    }
+    const char* path = std::getenv("PATH");
+    for (const std::string& directory : searchDirectories(path ? path : "")) {
+        for (const std::string& candidate : candidateNames(name)) {
+            ResolvedName file = resolveName(inDirectory(directory, candidate));
+            if (file.exists && isExecutableFile(file.path)) return file.path;
+        }
+    }
+    return "";
+}
+
+int runProgram(const std::string& path, const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    // Like a shell, kcmd lets Ctrl+C and Ctrl+\ end the program, not itself;
+    // the program gets the dispositions that kcmd was started with.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInt {
+    }, oldQuit{};
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    pid_t child = fork();
+    if (child == 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        execv(path.c_str(), argv.data());
+        int error = errno;
+        complain("Cannot run " + path + ": " + std::strerror(error));
+        _exit(error == ENOENT ? 127 : 126);
+    }
+    int status = 0;
+    if (child < 0) {
+        complain("Cannot start " + path + ": " + std::strerror(errno));
+        status = 126;
+    } else {
+        int waitStatus = 0;
+        pid_t done;
+        while ((done = waitpid(child, &waitStatus, 0)) < 0 && errno == EINTR) {
+        }
+        if (done < 0) {
+            complain("Lost track of " + path + ": " + std::strerror(errno));
+            status = 126;
+        } else if (WIFSIGNALED(waitStatus)) {
+            status = 128 + WTERMSIG(waitStatus);
+        } else {
+            status = WEXITSTATUS(waitStatus);
+        }
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return status;
+}

@@ -1,0 +1,40 @@
+#include "menus/staged_dsz.h"
+
+#include "console/command.h"
+#include "console/display.h"
+#include "console/files.h"
+#include "console/prompt.h"
+#include "core/finish.h"
+
+// When the transfer directory is the very directory DSZ is copied from, there is
+// no copy: deleting "dsz.com" there would delete DSZ itself, so it is kept.
+// Directories are compared as directories (device and inode), not by name.
+
+void stagedReceive(const Settings& settings, const char* options, const char* copyName) {
+    bool stageIsHome = sameDirectory(settings.homeDir, settings.dszStageDir);
+    runCommand("copy " + settings.homeDir + "\\dsz.com " + settings.dszStageDir);
+    changeDir(settings.dszStageDir);
+    runCommand("dsz port " + settings.portNumber + options);
+    if (!stageIsHome) deleteFiles(copyName);
+    changeDir(settings.homeDir);
+    finishStagedRun();
+}
+
+void stagedSend(const Settings& settings, const char* options) {
+    clearScreen();
+    std::string sendDir = promptLine("What is the pathname for the files you wish to upload?");
+    bool sendDirIsStart = sameDirectory(".", sendDir);
+    runCommand("copy dsz.com " + sendDir);
+    changeDir(sendDir);
+    std::string names = promptLine("Filename(s)");
+    runCommand("dsz port " + settings.portNumber + options + names);
+    if (!sendDirIsStart) deleteFiles("dsz.com");
+    changeDir(settings.homeDir);
+    finishStagedRun();
+}
+
+void stagedBatchEntry(const Settings& settings, const std::string& batchKey) {
+    if (batchKey == "D" || batchKey == "d") stagedSend(settings, " sb ");
+    if (batchKey == "C" || batchKey == "c") stagedReceive(settings, " rb -g", "dsz.com");
+    stagedReceive(settings, " rz", "DSZ.COM");
+}

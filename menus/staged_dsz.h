@@ -1,0 +1,18 @@
+// DSZ run from a copy of "dsz.com" placed in the directory of the transfer,
+// for a DSZ that can't be given a directory on its command line.
+#pragma once
+#include "core/settings.h"
+
+#include <string>
+
+// Copies DSZ from homeDir into dszStageDir, runs it there with the options,
+// deletes the copy (`copyName`) and changes back to homeDir.
+[[noreturn]] void stagedReceive(const Settings& settings, const char* options,
+                                const char* copyName);
+
+// Asks for the directory of the files to send, copies DSZ there from the current
+// directory, asks for the names and sends them from there.
+[[noreturn]] void stagedSend(const Settings& settings, const char* options);
+
+// The batch menu's staged entry for the keys "8", "C", "c", "D" and "d".
+[[noreturn]] void stagedBatchEntry(const Settings& settings, const std::string& batchKey);

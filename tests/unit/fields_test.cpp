@@ -1,0 +1,131 @@
+#include "console/fields.h"
+
+#include "scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+using Fields = std::vector<std::string>;
+
+namespace {
+
+const Fields kNine = {"1", "0", "C:\\IN", "YES", "C:\\OUT", "C:\\DSZIN", "NO", "C:\\", "D:\\"};
+
+struct FieldCase {
+    const char* name;
+    std::string bytes;
+    std::size_t count;
+    Fields fields;
+    bool pastEnd;
+};
+
+} // namespace
+
+TEST(ParseFields, FollowsTheFieldRules) {
+    const FieldCase cases[] = {
+        {"nine CRLF lines, trailing blanks removed",
+         "1  \r\n0\r\nC:\\IN \r\nYES\r\nC:\\OUT   \r\nC:\\DSZIN\r\nNO\r\nC:\\\r\nD:\\ \r\n", 9,
+         kNine, false},
+        {"one line of nine comma fields", "1,0,C:\\IN,YES,C:\\OUT,C:\\DSZIN,NO,C:\\,D:\\\r\n", 9,
+         kNine, false},
+        {"no line end after the last field", "1,0,C:\\IN,YES,C:\\OUT,C:\\DSZIN,NO,C:\\,D:\\", 9,
+         kNine, false},
+        {"empty lines and nothing between commas give empty fields",
+         "a\r\n\r\n,,b\r\n",
+         5,
+         {"a", "", "", "", "b"},
+         false},
+        {"leading blanks, tabs and line feeds go, trailing tabs stay",
+         "  \t\n x \t \r\nb",
+         2,
+         {"x \t", "b"},
+         false},
+        {"quoted field keeps commas, blanks and line ends",
+         "\" a, b \r\nc \" , x\r\n",
+         2,
+         {" a, b \r\nc ", "x"},
+         false},
+        {"quoted field then line end", "\"a\"  \r\n\"\"\r\nz", 3, {"a", "", "z"}, false},
+        {"text behind a closing quote begins the next field",
+         "\"a\"b,c",
+         3,
+         {"a", "b", "c"},
+         false},
+        {"bare line feed behind a closing quote", "\"a\"\nb\r\n", 2, {"a", "b"}, false},
+        {"missing closing quote runs to the end",
+         "x,\"abc, def\r\nghi\r\n",
+         2,
+         {"x", "abc, def\r\nghi\r\n"},
+         false},
+        {"missing closing quote leaves nothing for later fields",
+         "x,\"abc\r\n",
+         3,
+         {"x", "abc\r\n"},
+         true},
+        {"bare line feeds run the lines together",
+         "1\n0\nC:\\IN\nYES\nC:\\OUT\nX\nNO\nC:\\\nD:\\\n",
+         9,
+         {"10C:\\INYESC:\\OUTXNOC:\\D:\\"},
+         true},
+        {"bare line feeds with commas still separate", "1,\n0,\nx\n", 3, {"1", "0", "x"}, false},
+        {"code 26 after the fifth field ends the file",
+         "1\r\n0\r\nC:\\IN\r\nYES\r\nC:\\OUT\r\n\x1a"
+         "C:\\DSZIN\r\nNO\r\nC:\\\r\nD:\\\r\n",
+         9,
+         {"1", "0", "C:\\IN", "YES", "C:\\OUT"},
+         true},
+        {"code 26 inside a field ends it",
+         "ab\x1a"
+         "cd,e",
+         2,
+         {"ab"},
+         true},
+        {"code 0 dropped anywhere", "A\0B\r\0\n\"C\0D\"\0,\0E\0"s, 3, {"AB", "CD", "E"}, false},
+        {"carriage return directly after a line feed is dropped",
+         "A\n\rB\r\nC\n\n\r",
+         2,
+         {"AB", "C"},
+         false},
+        {"carriage return alone ends a field", "a\rb\r", 2, {"a", "b"}, false},
+        {"more than nine fields: the rest is not read",
+         "1,2,3,4,5,6,7,8,9,10,11\r\n12",
+         9,
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+         false},
+        {"eight fields asked nine",
+         "1,2,3,4,5,6,7,8\r\n",
+         9,
+         {"1", "2", "3", "4", "5", "6", "7", "8"},
+         true},
+        {"comma at the very end: the next field has not begun", "a,", 2, {"a"}, true},
+        {"blanks only", "   ", 1, {}, true},
+        {"empty file", "", 1, {}, true},
+        {"letter case kept", "Com1,dSz", 2, {"Com1", "dSz"}, false},
+    };
+    for (const FieldCase& c : cases) {
+        FieldsRead read = parseFields(c.bytes, c.count);
+        EXPECT_EQ(read.fields, c.fields) << c.name;
+        EXPECT_EQ(read.pastEnd, c.pastEnd) << c.name;
+    }
+}
+
+class ReadSettingsFields : public ScratchDirectory {};
+
+TEST_F(ReadSettingsFields, ReadsTheNamedFile) {
+    writeFile("param.dat",
+              "1\r\n0\r\nC:\\IN\r\nYES\r\nC:\\OUT\r\nC:\\DSZIN\r\nNO\r\nC:\\\r\nD:\\\r\n");
+    EXPECT_EQ(readSettingsFields("param.dat", 9), kNine);
+}
+
+TEST_F(ReadSettingsFields, EndsTheRunWhenFieldsAreMissing) {
+    writeFile("param.dat", "1\r\n0\r\nC:\\IN\r\nYES\r\nC:\\OUT\r\nC:\\DSZIN\r\nNO\r\nC:\\\r\n");
+    const auto here = Where::here();
+    expectFailure(inChild([&] { readSettingsFields("param.dat", 9, here); }),
+                  Failure::InputPastEndOfFile, here);
+}
+
+TEST_F(ReadSettingsFields, EndsTheRunWithoutTheFile) {
+    const auto here = Where::here();
+    expectFailure(inChild([&] { readSettingsFields("param.dat", 9, here); }), Failure::FileNotFound,
+                  here);
+}
