@@ -41,7 +41,10 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::zmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
-    case ToolKind::ymodemReceive: args.insert(args.end(), {"-b", "--junk-path"}); return args;
+    case ToolKind::ymodemReceive:
+        // -E as for ZMODEM: rb that skips a name it already has frees memory twice.
+        args.insert(args.end(), {"-b", "-E", "--junk-path"});
+        return args;
     case ToolKind::kermitSend:
     case ToolKind::kermitReceive:
         args.insert(args.end(),

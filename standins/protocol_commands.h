@@ -9,7 +9,7 @@ enum class ToolKind {
     ymodemSend,    // sb -k
     zmodemReceive, // rz -b -U --junk-path -E
     zmodemResume,  // rz -b -U --junk-path -r
-    ymodemReceive, // rb -b --junk-path
+    ymodemReceive, // rb -b -E --junk-path
     kermitSend,
     kermitReceive,
 };

@@ -192,13 +192,17 @@ ymodem_send)
 ymodem_g)
     start_line
     "$bin/dsz.com" 2>&1 | grep -q "lrzsz has no YMODEM-G receive" || fail "usage says nothing of YMODEM-G"
-    far "$work/farout" sb -k first.bin "Second File.bin"
+    # The same name twice in one batch: the second is kept under a new name.
+    mkdir "$work/farout/again"
+    head -c 1000 /dev/urandom > "$work/farout/again/first.bin"
+    far "$work/farout" sb -k first.bin "Second File.bin" again/first.bin
     standin dsz.com port 1 rb -g "$work/in"
     expect_status 0
     far_wait
     same "$work/out/first.bin" "$work/in/first.bin"
     same "$work/out/Second File.bin" "$work/in/Second File.bin"
-    expect_only "$work/in" first.bin "Second File.bin"
+    same "$work/farout/again/first.bin" "$work/in/first.bin.0"
+    expect_only "$work/in" first.bin "Second File.bin" first.bin.0
     ;;
 superk_send)
     start_line
@@ -379,6 +383,31 @@ unavailable)
     standin cmodem /port= /rx "$work/in"
     expect_status 2
     expect_message "no port number after \"/port=\""
+    ;;
+virtual_line)
+    # The demo's line: every transfer against its peer, which keeps what it gets and
+    # answers receives with its samples.
+    line=$work/virtual
+    mkdir -p "$line/samples"
+    cp "$work/out/first.bin" "$line/samples/"
+    steps=("dsz.com port 1 sz first.bin" "dsz.com port 1 sb first.bin"
+        "superk p1 s9600 m ssb f first.bin" "dsz.com port 1 rz $work/in"
+        "dsz.com port 1 rb -g $work/in" "superk p1 s9600 m rsb f $work/in")
+    {
+        echo "cd '$work/out' || exit 1"
+        for step in "${steps[@]}"; do
+            echo "timeout 90 $bin/$step 2>>'$work/standin.err' || { echo 'failed: $step'; exit 1; }"
+        done
+    } > "$work/session.sh"
+    VIRTUAL_LINE_PRELOAD=$noflush timeout 600 "$(dirname "$0")/../virtual-line.sh" "$line" \
+        bash "$work/session.sh" > "$work/session.out" 2>&1
+    status=$?
+    [ "$status" = 0 ] || fail "the session failed: $(cat "$work/session.out")"
+    expect_only "$line/received" first.bin first.bin.0 first.bin.~1~
+    for f in first.bin first.bin.0 first.bin.~1~; do same "$work/out/first.bin" "$line/received/$f"; done
+    expect_only "$work/in" first.bin first.bin.0 first.bin.1
+    for f in first.bin first.bin.0 first.bin.1; do same "$work/out/first.bin" "$work/in/$f"; done
+    [ ! -e "$line/line" ] || fail "the line was left behind"
     ;;
 *)
     fail "no such case"
