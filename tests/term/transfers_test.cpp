@@ -1,0 +1,338 @@
+// Real transfers from the menus: kestra with the real kcmd (COMSPEC unset) and the
+// stand-ins of standins/ on PATH, over a socat pty pair with lrzsz or G-Kermit at the far
+// end. Every file that crosses the line is compared byte for byte.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(STANDIN_DIR) && defined(NOFLUSH_LIBRARY)
+
+namespace {
+
+const std::string kStandinDir = STANDIN_DIR;
+constexpr Timeout kTransferTimeout{90'000};
+
+std::string randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+// Starts argv in dir with stdin and stdout the tty (when given), stderr to errFile; lrzsz's
+// tcflush does nothing in it, as in the stand-ins' own line tests.
+pid_t start(const std::vector<std::string>& argv, const std::string& dir, const std::string& tty,
+            const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    if (!tty.empty()) {
+        int fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) _exit(126);
+        dup2(fd, 0);
+        dup2(fd, 1);
+    }
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (err >= 0) dup2(err, 2);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("LD_PRELOAD", NOFLUSH_LIBRARY, 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// The exit status, or -1 when the process did not end in time (it is killed then).
+int finish(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(90)) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A socat pty pair: near is the serial port kestra's transfers use, far the peer's end.
+// With deadAfter the line dies once that many bytes have come from the far end.
+struct Line {
+    std::string near, far;
+    pid_t socat = -1;
+    Line(const Scratch& dir, const std::string& name, long deadAfter = 0) {
+        near = dir.file(name + "-near");
+        far = dir.file(name + "-far");
+        std::string farAddress = "pty,raw,echo=0,link=" + far;
+        if (deadAfter > 0) farAddress += ",readbytes=" + std::to_string(deadAfter);
+        socat = start({"socat", "pty,raw,echo=0,link=" + near, farAddress}, dir.path, "",
+                      dir.file(name + "-socat.log"));
+        for (int i = 0; i < 100 && !(std::filesystem::exists(near) && std::filesystem::exists(far));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~Line() {
+        kill(-socat, SIGKILL);
+        waitpid(socat, nullptr, 0);
+    }
+    bool ready() const { return std::filesystem::exists(near) && std::filesystem::exists(far); }
+};
+
+// A protocol program at the far end of the line, in dir.
+struct Peer {
+    pid_t pid;
+    Peer(const Line& line, const std::string& dir, const std::vector<std::string>& argv,
+         const Scratch& scratch)
+        : pid(start(argv, dir, line.far, scratch.file("peer.err"))) {}
+    int wait() { return finish(pid); }
+};
+
+struct TransferDesk {
+    Scratch dir;
+    ParamDat params;
+    std::string first, second; // the two files to move
+    TransferDesk() {
+        params.portNumber = "1";
+        params.receiveDir = "in/";
+        params.uploadDirFlag = "NO";
+        params.uploadDir = "";
+        params.dszReceiveDir = "dszin";
+        params.dszPathFlag = "YES";
+        params.homeDir = "..";
+        params.dszStageDir = "stage";
+        writeScreenRows(dir.file("TTYPE.BSV"), 160 * 2, {"MAIN-SCREEN"}, 0x1E);
+        writeScreenRows(dir.file("single.bsv"), 160 * 2, {"SINGLE-SCREEN"}, 0x1E);
+        writeScreenRows(dir.file("batch.bsv"), 160 * 2, {"BATCH-SCREEN"}, 0x1E);
+        writeScreenRows(dir.file("rate.bsv"), 160 * 2, {"RATE-SCREEN"}, 0x1E);
+        writeScreenRows(dir.file("recovr.bsv"), 160 * 2, {"RECOVERY-SCREEN"}, 0x1E);
+        for (const char* sub : {"in", "dszin", "stage", "out", "farin", "farout"})
+            std::filesystem::create_directory(dir.file(sub));
+        first = randomBytes(300000, 1);
+        second = randomBytes(70001, 2);
+        for (const char* d : {"out", "farout"}) {
+            writeFile(dir.file(std::string(d) + "/first.bin"), first);
+            writeFile(dir.file(std::string(d) + "/second.bin"), second);
+        }
+    }
+    TermOptions options(const Line& line, const char* stallSeconds = "30") {
+        writeParamDat(dir, params);
+        TermOptions o = kestraOptions(dir);
+        setEnv(o, "COMSPEC", std::nullopt);
+        setEnv(o, "KESTRA_RECORD", std::nullopt);
+        setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
+        setEnv(o, "KESTRA_COM1", line.near);
+        setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
+        setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
+        setEnv(o, "ASAN_OPTIONS", "verify_asan_link_order=0");
+        return o;
+    }
+};
+
+void type(Term& t, const std::string& waitFor, const std::string& keys) {
+    ASSERT_TRUE(t.waitForText(waitFor)) << "waiting for " << waitFor << "\n" << t.describe();
+    t.sendKeys(keys);
+}
+
+void expectFinished(Term& t) {
+    ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
+    EXPECT_EQ(t.exitStatus().code, 0) << t.describe();
+    EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
+}
+
+bool sameBytes(const std::string& path, const std::string& bytes) {
+    return std::filesystem::exists(path) && readFile(path) == bytes;
+}
+
+} // namespace
+
+TEST(Transfers, BatchZmodemSendAndReceiveOfTwoFiles) {
+    {
+        TransferDesk s;
+        Line line(s.dir, "send");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farin"), {"rz", "-b"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "9");
+        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
+    }
+    {
+        TransferDesk s;
+        Line line(s.dir, "receive");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin", "second.bin"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "8");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("dszin/second.bin"), s.second));
+    }
+}
+
+// Staged: kestra copies dsz.com into the transfer directory, runs it there, deletes the
+// copy and goes back to homeDir.
+TEST(Transfers, StagedZmodemReceiveAndSend) {
+    {
+        TransferDesk s;
+        // The run starts in run/; homeDir ".." holds dsz.com, the stage is ../stage.
+        std::filesystem::create_directory(s.dir.file("run"));
+        std::filesystem::copy_file(kStandinDir + "/dsz.com", s.dir.file("dsz.com"));
+        for (const char* screen : {"TTYPE.BSV", "batch.bsv"})
+            std::filesystem::copy_file(s.dir.file(screen),
+                                       s.dir.file(std::string("run/") + screen));
+        s.params.dszPathFlag = "NO";
+        s.params.dszStageDir = "../stage";
+        Line line(s.dir, "receive");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin", "second.bin"}, s.dir);
+        TermOptions options = s.options(line);
+        std::filesystem::rename(s.dir.file("param.dat"), s.dir.file("run/param.dat"));
+        options.directory = s.dir.file("run");
+        Term t(options);
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "8");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("stage/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("stage/second.bin"), s.second));
+        EXPECT_FALSE(std::filesystem::exists(s.dir.file("stage/dsz.com")));
+        EXPECT_TRUE(std::filesystem::exists(s.dir.file("dsz.com")));
+    }
+    {
+        TransferDesk s;
+        // The send copies dsz.com from the starting directory into out/; homeDir ".".
+        std::filesystem::copy_file(kStandinDir + "/dsz.com", s.dir.file("dsz.com"));
+        s.params.dszPathFlag = "NO";
+        s.params.homeDir = s.dir.path;
+        Line line(s.dir, "send");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farin"), {"rz", "-b"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "9");
+        type(t, "upload?? ", "out\r");
+        type(t, "Filename(s)? ", "first.bin second.bin\r");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
+        EXPECT_FALSE(std::filesystem::exists(s.dir.file("out/dsz.com")));
+    }
+}
+
+// A receive whose line dies halfway, then the recovery menu's DSZ resume over a line that
+// would die before three quarters of the file could cross it again.
+TEST(Transfers, ZmodemReceiveCutOffAndResumed) {
+    TransferDesk s;
+    long size = static_cast<long>(s.first.size());
+    {
+        Line line(s.dir, "cut", size / 2);
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin"}, s.dir);
+        Term t(s.options(line, "5"));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "8");
+        expectFinished(t);
+        peer.wait();
+    }
+    std::string partial = readFile(s.dir.file("dszin/first.bin"));
+    ASSERT_GT(partial.size(), 0u);
+    ASSERT_LT(partial.size(), s.first.size());
+    EXPECT_EQ(partial, s.first.substr(0, partial.size()));
+    {
+        Line line(s.dir, "resume", size * 3 / 4);
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "F");
+        type(t, "RECOVERY-SCREEN", "2");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+    }
+    EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
+}
+
+TEST(Transfers, YmodemSendAndTheYmodemGEntry) {
+    {
+        TransferDesk s;
+        Line line(s.dir, "send");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farin"), {"rb", "-b"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "D");
+        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
+    }
+    {
+        TransferDesk s;
+        Line line(s.dir, "receive");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"sb", "-k", "first.bin", "second.bin"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "c");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("dszin/second.bin"), s.second));
+    }
+}
+
+TEST(Transfers, SuperkBatchSendAndSingleFileReceive) {
+    {
+        TransferDesk s;
+        Line line(s.dir, "send");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farin"), {"gkermit", "-P", "-i", "-r"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "5");
+        type(t, "RATE-SCREEN", "3");
+        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
+        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
+    }
+    {
+        TransferDesk s;
+        Line line(s.dir, "receive");
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), {"gkermit", "-P", "-i", "-s", "second.bin"}, s.dir);
+        Term t(s.options(line));
+        type(t, "MAIN-SCREEN", "S");
+        type(t, "SINGLE-SCREEN", "c");
+        type(t, "RATE-SCREEN", "2");
+        type(t, "Filename? ", "named.bin\r");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        EXPECT_TRUE(sameBytes(s.dir.file("in/named.bin"), s.second));
+    }
+}
+
+#endif
