@@ -122,8 +122,8 @@ int endChild(pid_t child) {
 void holdEndSignals() {
     struct sigaction onEnd {};
     onEnd.sa_handler = noteEnd;
-    sigaction(SIGTERM, &onEnd, nullptr);
-    sigaction(SIGHUP, &onEnd, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaction(sig, &onEnd, nullptr);
 }
 
 bool endRequested() {

@@ -23,13 +23,14 @@ struct RunOutcome {
     bool stalled = false;
 };
 
-// From here on SIGTERM and SIGHUP only note that the stand-in is to end, so that it can still
-// put the line and the received files in order; runProtocol passes them on to the program.
+// From here on SIGTERM, SIGHUP, SIGINT and SIGQUIT only note that the stand-in is to end, so
+// that it can still put the line and the received files in order. While the program runs,
+// runProtocol passes SIGTERM and SIGHUP on to it and leaves Ctrl+C to the terminal, which
+// sends it to the program itself.
 void holdEndSignals();
 bool endRequested();
 
 // Starts the program with the line as standard input and output (lrzsz) or with the
 // terminal's (C-Kermit, which opens the device itself and reads its commands from
 // descriptor 3), the stand-in's standard error in both cases, and waits for it.
-// Ctrl+C reaches it from the terminal while the stand-in waits.
 RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line);
