@@ -37,7 +37,7 @@ done
 
 if [ -n "${VIRTUAL_LINE_PRELOAD:-}" ]; then
     export LD_PRELOAD=$VIRTUAL_LINE_PRELOAD
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 fi
 
 near=$dir/line

@@ -27,7 +27,7 @@ fail() {
 # lrzsz's tcflush is a no-op for the programs started here (see noflush.cpp); a sanitizer
 # build of the stand-ins accepts the preloaded library.
 export LD_PRELOAD=$noflush
-export ASAN_OPTIONS=verify_asan_link_order=0
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export KESTRA_STALL_SECONDS=30
 near=$work/near
 far=$work/far
@@ -321,7 +321,8 @@ locked_port)
     KESTRA_STALL_SECONDS=0 timeout 90 "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/first.err" &
     first=$!
     pids+=($first)
-    for _ in $(seq 100); do ls -A "$work/in" | grep -q . && break; sleep 0.1; done
+    for _ in $(seq 600); do ls -A "$work/in" | grep -q . && break; sleep 0.1; done
+    ls -A "$work/in" | grep -q . || fail "the first receive never started"
     cd "$work/out" && standin dsz.com port 1 sz first.bin
     expect_status 1
     expect_message "port 1 ($near) is in use by another program"

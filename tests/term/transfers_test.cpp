@@ -138,7 +138,10 @@ struct TransferDesk {
         setEnv(o, "KESTRA_COM1", line.near);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
         setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
-        setEnv(o, "ASAN_OPTIONS", "verify_asan_link_order=0");
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setEnv(o, "ASAN_OPTIONS",
+               std::string(asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
         return o;
     }
 };
