@@ -41,9 +41,8 @@ std::string failureReport(Failure failure, const Where& where);
 
 // Writes the report, closes files, at the console waits for a key after
 // "Hit any key to return to system", and exits with kExitFailure.
-[[noreturn]] void failureStop(Failure failure,
-                              Where where = Where::here());
+[[noreturn]] void failureStop(Failure failure, Where where = Where::here());
 
-// Ctrl+C while a reply is edited: "*Break*" behind the reply, then as the failure
-// stop from closing files on, exiting with kExitBreak.
+// Ctrl+C while a reply is edited, once promptLine has written "*Break*" behind the
+// reply: as the failure stop from closing files on, exiting with kExitBreak.
 [[noreturn]] void breakStop();

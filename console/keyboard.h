@@ -14,3 +14,17 @@ std::string readKey();
 
 // Drops every key typed ahead.
 void discardTypeAhead();
+
+// Asks the terminal where the cursor stands (ESC [ 6 n). Keys that come before the
+// reply stay queued, in order. `known` is false when no reply came within about
+// 200 ms. Row and column count from 1.
+struct CursorPosition {
+    int row;
+    int column;
+    bool known;
+};
+CursorPosition askCursorPosition();
+
+// A reply line that ended at a carriage return: a line feed right behind it
+// belongs to the same line end and is dropped when it comes.
+void dropLineFeedAfterReturn();

@@ -1,0 +1,46 @@
+#include "console/display.h"
+
+#include "console/terminal.h"
+
+namespace {
+Colours current{7, 0};
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Every sequence starts from the default rendition, so nothing of an earlier one stays.
+std::string sgr(int foreground, int background, bool blink) {
+    foreground &= 15;
+    background &= 7;
+    int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
+    int bg = 40 + kAnsiColour[background];
+    std::string text = "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg);
+    if (blink) text += ";5";
+    return text + "m";
+}
+} // namespace
+
+void clearScreen() {
+    writeOut(sgrForColours(current.foreground, current.background) + "\x1b[2J\x1b[H");
+}
+
+void setColours(int foreground, int background) {
+    current = {foreground, background};
+    writeOut(sgrForColours(foreground, background));
+}
+
+void beep() {
+    writeOut("\a");
+}
+
+Colours currentColours() {
+    return current;
+}
+
+std::string sgrForAttribute(unsigned char attribute) {
+    return sgr(attribute & 15, (attribute >> 4) & 7, (attribute & 0x80) != 0);
+}
+
+std::string sgrForColours(int foreground, int background) {
+    return sgr(foreground, background, false);
+}

@@ -1,0 +1,95 @@
+#include "console/failure.h"
+
+#include "console/keyboard.h"
+#include "console/terminal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Set once a stop is under way: a failure met while stopping (the input ending
+// during the key wait, say) ends the run at once, with the status first chosen.
+bool stopping = false;
+int stopStatus = kExitNormal;
+
+[[noreturn]] void leaveTerminal(int status) {
+    writeOut("\x1b[0m\x1b[?25h");
+    stopTerminal();
+    std::exit(status); // closes every open file
+}
+
+void beginStop(int status) {
+    if (stopping) leaveTerminal(stopStatus);
+    stopping = true;
+    stopStatus = status;
+}
+
+void waitForKeyAtConsole() {
+    if (!consoleInteractive()) return;
+    resumeTerminal(); // the key is taken raw and unechoed, even right after a child
+    writeOut("\r\nHit any key to return to system");
+    discardTypeAhead();
+    readKey();
+    writeOut("\r\n");
+}
+
+std::uint16_t fileHash(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+}
+} // namespace
+
+std::string_view failureMessage(Failure failure) {
+    switch (failure) {
+    case Failure::FileNotFound: return "File not found";
+    case Failure::PathNotFound: return "Path not found";
+    case Failure::PathFileAccessError: return "Path/File access error";
+    case Failure::PermissionDenied: return "Permission denied";
+    case Failure::InputPastEndOfFile: return "Input past end of file";
+    case Failure::BadFileMode: return "Bad file mode";
+    case Failure::IllegalFunctionCall: return "Illegal function call";
+    case Failure::OutOfMemory: return "Out of memory";
+    case Failure::DiskNotReady: return "Disk not ready";
+    case Failure::DiskMediaError: return "Disk-media error";
+    case Failure::DeviceIoError: return "Device I/O error";
+    }
+    return "Device I/O error";
+}
+
+// The source file's name (not its directory, so every build gives the same
+// value) and the line of the failing step.
+std::string codeLocation(const Where& where) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", fileHash(where.file), where.line & 0xFFFFu);
+    return text;
+}
+
+std::string failureReport(Failure failure, const Where& where) {
+    return "\r\n" + std::string(failureMessage(failure)) + " in " + "module " + "KESTRA  " +
+           " at address " + codeLocation(where) + "\r\n";
+}
+
+void stop() {
+    beginStop(kExitNormal);
+    leaveTerminal(kExitNormal);
+}
+
+void failureStop(Failure failure, Where where) {
+    beginStop(kExitFailure);
+    writeOut(failureReport(failure, where));
+    waitForKeyAtConsole();
+    leaveTerminal(kExitFailure);
+}
+
+void breakStop() {
+    beginStop(kExitBreak);
+    waitForKeyAtConsole();
+    leaveTerminal(kExitBreak);
+}

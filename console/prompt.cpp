@@ -1,0 +1,95 @@
+#include "console/prompt.h"
+
+#include "console/display.h"
+#include "console/failure.h"
+#include "console/key_decoder.h"
+#include "console/keyboard.h"
+#include "console/prompt_view.h"
+#include "console/reply.h"
+#include "console/terminal.h"
+
+#include <algorithm>
+
+namespace {
+bool isPrintable(const std::string& key) {
+    return key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E;
+}
+
+EditResult moved(LineEdit& edit, std::size_t cursor) {
+    if (cursor == edit.cursor) return EditResult::Unchanged;
+    edit.cursor = cursor;
+    return EditResult::Changed;
+}
+
+// One reply line, typed and edited on the screen until Enter.
+std::string editLine(std::string_view prompt) {
+    bool fromTerminal = keyboardIsTerminal();
+    int column = 0; // where no terminal can be asked, the prompt starts a line
+    if (consoleInteractive()) {
+        CursorPosition at = askCursorPosition();
+        if (at.known && at.column > 0) column = at.column - 1;
+    }
+    std::string shown = std::string(prompt) + "? ";
+    writeOut(shown);
+    ReplyView view = replyViewAfterPrompt(terminalSize().columns, column, shown.size());
+    LineEdit edit;
+    // A prompt that ends at the right edge leaves the cursor there until moved on.
+    writeOut(redrawReply(view, edit, edit));
+    for (;;) {
+        std::string key = readKey();
+        // From a file or a pipe a line ends at a carriage return or a line feed.
+        bool lineFeed = !fromTerminal && key == "\n";
+        LineEdit before = edit;
+        switch (lineFeed ? EditResult::Enter : applyEditKey(edit, key)) {
+        case EditResult::Changed: writeOut(redrawReply(view, before, edit)); break;
+        case EditResult::Unchanged: break;
+        case EditResult::Bell: beep(); break;
+        case EditResult::Enter:
+            writeOut(leaveReply(view, edit.text.size()));
+            if (!fromTerminal && !lineFeed) dropLineFeedAfterReturn();
+            return edit.text;
+        case EditResult::Break:
+            discardTypeAhead();
+            writeOut(moveBehindReply(view, edit.text.size()) + "*Break*");
+            breakStop();
+        }
+    }
+}
+} // namespace
+
+std::string promptLine(std::string_view prompt) {
+    for (;;) {
+        Reply reply = parseReply(editLine(prompt));
+        if (reply.accepted) return reply.text;
+        writeOut("\r\nRedo from start\r\n");
+    }
+}
+
+EditResult applyEditKey(LineEdit& edit, const std::string& key) {
+    if (key == "\r") return EditResult::Enter;
+    if (key == "\x03") return EditResult::Break;
+    if (isPrintable(key)) {
+        if (edit.text.size() >= kReplyLimit) return EditResult::Bell;
+        edit.text.insert(edit.cursor, 1, key[0]);
+        ++edit.cursor;
+        return EditResult::Changed;
+    }
+    if (key == "\b") {
+        if (edit.cursor == 0) return EditResult::Unchanged;
+        edit.text.erase(--edit.cursor, 1);
+        return EditResult::Changed;
+    }
+    if (key.size() != 2 || key[0] != '\0')
+        return EditResult::Unchanged; // other control keys, UTF-8 characters
+    switch (static_cast<unsigned char>(key[1])) {
+    case scan::Left: return edit.cursor > 0 ? moved(edit, edit.cursor - 1) : EditResult::Unchanged;
+    case scan::Right: return moved(edit, std::min(edit.cursor + 1, edit.text.size()));
+    case scan::Home: return moved(edit, 0);
+    case scan::End: return moved(edit, edit.text.size());
+    case scan::Del:
+        if (edit.cursor >= edit.text.size()) return EditResult::Unchanged;
+        edit.text.erase(edit.cursor, 1);
+        return EditResult::Changed;
+    default: return EditResult::Unchanged;
+    }
+}
