@@ -233,6 +233,8 @@ def main():
     parser.add_argument("--runs", type=int, default=30, help="runs per timed figure (at least 20)")
     parser.add_argument("--idle-runs", type=int, default=3, help="idle measurements per program")
     parser.add_argument("--idle-seconds", type=int, default=5, help="length of one idle wait")
+    parser.add_argument("--results", default=os.path.join(HERE, "results.md"),
+                        help="where the Markdown table goes (default bench/results.md)")
     parser.add_argument("--no-readme", action="store_true", help="leave bench/README.md alone")
     args = parser.parse_args()
     if args.runs < 20:
@@ -305,7 +307,7 @@ def main():
 
     report = render(names, samples, through, direct, writes, info, screens, args)
     print(report)
-    with open(os.path.join(HERE, "results.md"), "w") as f:
+    with open(args.results, "w") as f:
         f.write(report)
     if not args.no_readme:
         update_readme(report)

@@ -21,9 +21,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# shellcheck disable=SC2086 # BENCH_CMAKE_ARGS holds several options
+# BENCH_CMAKE_ARGS is split as the shell would, quotes included:
+# BENCH_CMAKE_ARGS='"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"'
+eval "extra=(${BENCH_CMAKE_ARGS:-})"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRA_TESTS=OFF \
-  ${BENCH_CMAKE_ARGS:-} >/dev/null
+  "${extra[@]}" >/dev/null
 # Everything but the tests: kestra, kcmd and, where they exist, the screens.
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
