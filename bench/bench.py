@@ -325,6 +325,11 @@ def render(names, samples, through, direct, writes, info, screens, args):
         f"{info['whiptail']}.  ")
     add(f"{args.runs} runs of each timed figure, interleaved; idle: {args.idle_runs} waits of "
         f"{args.idle_seconds} s. Screens from {screens}. Times: median (10th-90th percentile).\n")
+    floor_start = samples["floor"]["start"]
+    if quantile(floor_start, 0.9) > 2 * quantile(floor_start, 0.1):
+        add("**The machine was busy during this run** (the floor's start time varied more than "
+            "twofold between its 10th and 90th percentile): the figures are not reliable; run "
+            "again on a quiet machine.\n")
     header = "| figure | " + " | ".join(names) + " | kestra/" + " | kestra/".join(peers) + " |"
     add(header)
     add("|" + "---|" * (1 + len(names) + len(peers)))
