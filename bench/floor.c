@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
         char key[64];
         ssize_t n = read(0, key, sizeof key);
         if (n <= 0) return 0;
-        if (answer ? write(1, floor_answer, sizeof floor_answer) < 0
-                   : write(1, key, (size_t)n) < 0)
+        if (answer ? write(1, floor_answer, sizeof floor_answer) < 0 : write(1, key, (size_t)n) < 0)
             return 1;
     }
 }

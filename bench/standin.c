@@ -13,8 +13,8 @@ int main(void) {
     const char* file = getenv("BENCH_STAMP");
     if (file == NULL) return 2;
     char text[32];
-    int length = snprintf(text, sizeof text, "%lld\n",
-                          (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    int length =
+        snprintf(text, sizeof text, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
     int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0 || write(fd, text, (size_t)length) != length) return 1;
     close(fd);
