@@ -17,7 +17,7 @@ build:
 check: deps
 	./scripts/check.sh
 
-demo: build
+demo: deps build
 	./demo/run.sh $(BUILD)
 
 clean:

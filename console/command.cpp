@@ -1,5 +1,6 @@
 #include "console/command.h"
 
+#include "console/display.h"
 #include "console/failure.h"
 #include "console/terminal.h"
 
@@ -132,6 +133,10 @@ void runCommand(std::string_view text, Where where) {
     }
     restoreKeyboardSignals(previous);
     resumeTerminal();
+    // The program may have left colours or a hidden cursor of its own; what kestra
+    // writes next (a prompt, a failure report) is in its own colours, cursor showing.
+    const Colours colours = currentColours();
+    writeOut(sgrForColours(colours.foreground, colours.background) + "\x1b[?25h");
     if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
     if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
 }

@@ -183,7 +183,7 @@ struct Term::Screen {
         return columns;
     }
 
-    std::string row(int r) const {
+    std::string row(int r, bool trim = true) const {
         std::string line;
         for (int c = 0; c < columnCount(); ++c) {
             VTermScreenCell cell;
@@ -197,7 +197,7 @@ struct Term::Screen {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
                 line += utf8(cell.chars[i]);
         }
-        line.erase(line.find_last_not_of(' ') + 1);
+        if (trim) line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
 
@@ -285,7 +285,7 @@ Term::Term(const TermOptions& options) : columns(options.columns), rows_(options
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP})
-            signal(s, SIG_DFL);
+            std::signal(s, SIG_DFL);
         if (chdir(options.directory.c_str()) != 0) {
             dprintf(2, "harness: cannot enter %s: %s\r\n", options.directory.c_str(),
                     std::strerror(errno));
@@ -381,6 +381,10 @@ void Term::sendKeys(std::string_view bytes) {
     }
 }
 
+void Term::sendSignal(int number) {
+    if (!done) kill(pid, number);
+}
+
 bool Term::waitUntil(const std::function<bool()>& condition, Timeout timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -393,7 +397,13 @@ bool Term::waitUntil(const std::function<bool()>& condition, Timeout timeout) {
 }
 
 bool Term::waitForText(std::string_view wanted, Timeout timeout) {
-    return waitUntil([&] { return text().find(wanted) != std::string::npos; }, timeout);
+    return waitUntil(
+        [&] {
+            for (int r = 0; r < rows_; ++r)
+                if (screen->row(r, false).find(wanted) != std::string::npos) return true;
+            return text().find(wanted) != std::string::npos; // across rows, by '\n'
+        },
+        timeout);
 }
 
 bool Term::waitForEvents(std::size_t count, Timeout timeout) {
@@ -402,6 +412,16 @@ bool Term::waitForEvents(std::size_t count, Timeout timeout) {
 
 bool Term::waitForExit(Timeout timeout) {
     return waitUntil([&] { return done; }, timeout);
+}
+
+bool Term::waitForRawMode(Timeout timeout) {
+    return waitUntil([&] { return (modeNow().c_lflag & (ICANON | ECHO)) == 0; }, timeout);
+}
+
+termios Term::modeNow() const {
+    termios mode{};
+    tcgetattr(slave, &mode);
+    return mode;
 }
 
 std::string Term::row(int r) const {

@@ -95,13 +95,23 @@ struct Term {
     // (waitForText, waitForEvents, waitForExit) before it sends more.
     void sendKeys(std::string_view bytes);
 
+    // Sends the signal to the program (not to its children).
+    void sendSignal(int number);
+
     // Each returns true as soon as its condition holds and false when the program
     // exits or the timeout passes first (after taking in all the output).
+    // waitForText looks in each row with its trailing blanks ("Filename? " is found
+    // before anything is typed), and in text() for a text that holds '\n'.
     bool waitForText(std::string_view text, Timeout timeout = kDefaultTimeout);
     bool waitForEvents(std::size_t count, Timeout timeout = kDefaultTimeout);
     bool waitUntil(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);
     // True once the program has exited and its output has been read to the end.
     bool waitForExit(Timeout timeout = kDefaultTimeout);
+    // True once the terminal takes keys raw (no canonical input, no echo). While
+    // kestra runs a command the terminal is back in its initial mode and echoes
+    // keys, as it would for a user: wait for this before sending keys after a
+    // command has been seen to run.
+    bool waitForRawMode(Timeout timeout = kDefaultTimeout);
 
     // The screen now: rows without trailing blanks; text() joins them with '\n'.
     std::string row(int row) const;
@@ -127,6 +137,7 @@ struct Term {
     ExitStatus exitStatus() const { return status; }
     termios modeBefore() const { return before; }
     termios modeAfter() const { return after; } // valid once exited()
+    termios modeNow() const;
 
     struct Screen;
 

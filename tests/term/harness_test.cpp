@@ -74,6 +74,16 @@ TEST(Harness, CharactersAreUtf8) {
     EXPECT_EQ(t.cell(0, 4).text, " ");
 }
 
+TEST(Harness, WaitForTextSeesTrailingBlanksAndLineBreaks) {
+    Scratch dir;
+    Term t(shell(dir, "printf 'Filename? \\r\\nnext'; sleep 30"));
+    EXPECT_TRUE(t.waitForText("Filename? ")) << t.describe();
+    EXPECT_TRUE(t.waitForText("Filename?\nnext")) << t.describe();
+    EXPECT_EQ(t.row(0), "Filename?");
+    EXPECT_FALSE(t.waitForText("absent", Timeout{50}));
+    EXPECT_FALSE(t.exited());
+}
+
 TEST(Harness, BellsAndRecordedCommandsComeInOrder) {
     Scratch dir;
     TermOptions options =

@@ -2,6 +2,8 @@
 #include "fixtures.h"
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,7 +69,9 @@ void expectKeyEndsFailedRun(Term& t) {
         << describeMode(t.modeBefore()) << " / " << describeMode(t.modeAfter());
 }
 
+// Escape in a menu; kestra must be back in raw mode if it has just run a command.
 void expectEscapeEndsRun(Term& t, const std::vector<Event>& eventsBefore = {}) {
+    ASSERT_TRUE(t.waitForRawMode());
     t.sendKeys("\x1b");
     ASSERT_TRUE(t.waitForExit()) << t.describe();
     EXPECT_EQ(t.exitStatus().code, 0);
@@ -256,6 +260,7 @@ TEST(Spine, MainMenuKeysEnterTheirMenus) {
         writeParamDat(dir, params);
         Term t(kestraOptions(dir));
         ASSERT_TRUE(t.waitForEvents(1)) << t.describe();
+        ASSERT_TRUE(t.waitForRawMode());
         t.sendKeys(c.key);
         ASSERT_TRUE(t.waitForEvents(2)) << t.describe();
         expectEscapeEndsRun(t, {Cmd("TYPE TTYPE.BSV"), Cmd(c.screenCommand)});
@@ -312,6 +317,7 @@ TEST(Spine, TextScreenIsTypedByTheInterpreter) {
     setEnv(options, "KESTRA_RECORD_EXEC", kKcmdPath);
     Term t(options);
     ASSERT_TRUE(t.waitForText("S  Single file")) << t.describe();
+    ASSERT_TRUE(t.waitForRawMode());
     EXPECT_EQ(t.row(0), "KESTRA MAIN MENU");
     EXPECT_EQ(t.row(1), "  S  Single file");
     expectEscapeEndsRun(t, {Cmd("TYPE TTYPE.BSV")});
@@ -360,5 +366,25 @@ TEST(Spine, StopsLeaveDefaultRenditionAndVisibleCursor) {
         }
         EXPECT_TRUE(t.cursorVisible());
         EXPECT_TRUE(t.penIsDefault());
+    }
+}
+
+TEST(Spine, FatalSignalsRestoreTheTerminal) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch dir;
+        writeParamDat(dir, ParamDat{});
+        writeMainScreen(dir);
+        Term t(kestraOptions(dir));
+        ASSERT_TRUE(t.waitForText("Esc  Leave")) << t.describe();
+        ASSERT_TRUE(t.waitForRawMode());
+        t.sendSignal(signal);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_NE(t.exitStatus().code, 0) << "a killed run looks finished";
+        EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()))
+            << describeMode(t.modeBefore()) << " / " << describeMode(t.modeAfter());
+        EXPECT_TRUE(t.cursorVisible());
+        EXPECT_TRUE(t.penIsDefault());
+        EXPECT_EQ(t.events(), std::vector<Event>{});
     }
 }

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Installs the build into a scratch prefix and checks what a user gets.
+
+layout: the files in their places, both manual pages rendered by man without a
+        warning, the example settings written with CR LF line ends.
+run:    the installed kestra started once in a pseudo-terminal, without COMSPEC,
+        ended by Escape with status 0, which it only reaches when the "cls" of its
+        end sequence ran through the installed kcmd.
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+WAIT = 30.0  # generous: only a hung run ever takes this long
+
+SCREENS = ["TTYPE.BSV", "single.bsv", "batch.bsv", "rate.bsv", "recovr.bsv"]
+STANDINS = ["dsz.com", "superk", "lynx", "bimodem", "cmodem", "jmodem"]
+MARKER = b"INSTALLED KESTRA MAIN SCREEN"
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def install(args, prefix):
+    done = subprocess.run(["cmake", "--install", args.build, "--prefix", prefix],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        fail("cmake --install failed:\n" + done.stdout.decode(errors="replace"))
+
+
+def check_layout(args, prefix):
+    bindir = os.path.join(prefix, args.bindir)
+    datadir = os.path.join(prefix, args.datadir, "kestra")
+    man1 = os.path.join(prefix, args.mandir, "man1")
+
+    programs = ["kestra", "kcmd"]
+    if os.path.exists(os.path.join(args.source, "standins", "CMakeLists.txt")):
+        programs += STANDINS
+    for name in programs:
+        path = os.path.join(bindir, name)
+        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+            fail("no executable " + path)
+
+    data = ["param.dat"]
+    if os.path.exists(os.path.join(args.source, "screens", "CMakeLists.txt")):
+        data += SCREENS + [os.path.join("text", name) for name in SCREENS]
+    for name in data:
+        if not os.path.isfile(os.path.join(datadir, name)):
+            fail("no " + os.path.join(datadir, name))
+
+    # Nine fields, one a line, each line ended by CR LF: a bare LF would run the
+    # lines together into one field.
+    with open(os.path.join(datadir, "param.dat"), "rb") as f:
+        example = f.read()
+    lines = example.split(b"\r\n")
+    if len(lines) < 10 or any(b"\n" in line or b"\r" in line for line in lines[:9]):
+        fail("param.dat does not begin with nine CR LF lines: %r" % example[:120])
+    if lines[6] == b"NO":
+        fail("the example param.dat must not start with staged DSZ transfers")
+
+    env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+    env.pop("MANPAGER", None)
+    env.pop("PAGER", None)
+    for page in ["kestra.1", "kcmd.1"]:
+        path = os.path.join(man1, page)
+        if not os.path.isfile(path):
+            fail("no " + path)
+        shown = subprocess.run(["man", "--warnings", "-l", path], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if shown.returncode != 0 or shown.stderr:
+            fail("man %s: status %d\n%s" % (page, shown.returncode,
+                                            shown.stderr.decode(errors="replace")))
+        if b"SYNOPSIS" not in shown.stdout or b"SEE ALSO" not in shown.stdout:
+            fail("man %s rendered no page:\n%s" % (page, shown.stdout[:400]))
+
+
+def screen_image():
+    # Header: identification, segment 0xB800, offset 0, length; then char/attr cells.
+    text = MARKER.center(80)
+    cells = b"".join(bytes([c, 0x1F]) for c in text)
+    return struct.pack("<BHHH", 0xFD, 0xB800, 0, len(cells)) + cells
+
+
+def visible(output):
+    return re.sub(rb"\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])", b"", output)
+
+
+def run_installed(args, prefix):
+    work = os.path.join(prefix, "work")
+    os.mkdir(work)
+    with open(os.path.join(work, "param.dat"), "wb") as f:
+        f.write(b"1\r\n0\r\nin/\r\nNO\r\nout/\r\nin\r\nYES\r\n.\r\nstage\r\n")
+    with open(os.path.join(work, "TTYPE.BSV"), "wb") as f:
+        f.write(screen_image())
+
+    kestra = os.path.join(prefix, args.bindir, "kestra")
+    if args.fallback_kcmd and os.path.exists(args.fallback_kcmd):
+        print("note: %s exists too, so this run can't tell it from the kcmd beside kestra"
+              % args.fallback_kcmd)
+    env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
+    env.update(TERM="xterm", PATH="/usr/bin:/bin", LC_ALL="C.UTF-8")
+
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.chdir(work)
+            os.execve(kestra, [kestra], env)
+        finally:
+            os._exit(127)
+
+    output = b""
+    escaped = False
+    answered = False
+    status = None
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            output += chunk
+        shown = visible(output)
+        if not escaped and MARKER in shown:
+            os.write(master, b"\x1b")
+            time.sleep(0.1)  # nothing follows, so it is a lone Escape
+            escaped = True
+        if not answered and b"Hit any key to return to system" in shown:
+            os.write(master, b"x")
+            answered = True
+    while True:
+        done, raw = os.waitpid(pid, os.WNOHANG)
+        if done:
+            status = os.waitstatus_to_exitcode(raw)
+            break
+        if time.monotonic() >= deadline:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            break
+        time.sleep(0.05)
+    os.close(master)
+
+    transcript = visible(output).decode("utf-8", errors="replace")
+    if status is None:
+        fail("kestra did not end (main screen shown: %s); it wrote:\n%s"
+             % (escaped, transcript))
+    if not escaped:
+        fail("the main screen never appeared; kestra wrote:\n" + transcript)
+    if status != 0:
+        fail("kestra ended with status %d; it wrote:\n%s" % (status, transcript))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["layout", "run"])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--bindir", default="bin")
+    parser.add_argument("--datadir", default="share")
+    parser.add_argument("--mandir", default="share/man")
+    parser.add_argument("--fallback-kcmd", default="")
+    args = parser.parse_args()
+
+    prefix = tempfile.mkdtemp(prefix="kestra-install-")
+    try:
+        install(args, prefix)
+        if args.mode == "layout":
+            check_layout(args, prefix)
+        else:
+            run_installed(args, prefix)
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

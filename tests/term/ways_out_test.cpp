@@ -1,0 +1,230 @@
+// Every way a run can end leaves the terminal as kestra found it: the same mode (as
+// `stty -g` shows it), the default rendition and a visible cursor, with the exit
+// status that tells a script how the run ended. Fatal signals end kestra by the
+// same signal, after the terminal is restored.
+#include "fixtures.h"
+#include "processes.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+void writeScreens(const Scratch& dir) {
+    const std::pair<const char*, const char*> screens[] = {
+        {"TTYPE.BSV", "MAIN-SCREEN"},
+        {"single.bsv", "SINGLE-SCREEN"},
+        {"batch.bsv", "BATCH-SCREEN"},
+    };
+    for (const auto& [name, text] : screens)
+        writeScreenRows(dir.file(name), 160 * 2, {text}, 0x1E);
+}
+
+// kestra started by a shell that first hides the cursor and gives the terminal a mode
+// of its own, unlike a new pty's, so that restoring some standard mode can't pass.
+TermOptions kestraInOddMode(const Scratch& dir) {
+    TermOptions options = kestraOptions(dir);
+    options.argv = {"/bin/sh", "-c",
+                    "printf '\\033[?25l'; stty -echoctl -ixon erase '^H' min 2 time 3 && "
+                    "exec \"$0\"",
+                    kKestraPath};
+    return options;
+}
+
+termios oddMode(termios mode) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    mode.c_cc[VERASE] = 8;
+    mode.c_cc[VMIN] = 2;
+    mode.c_cc[VTIME] = 3;
+    return mode;
+}
+
+void waitAndType(Term& t, const std::string& text, const std::string& keys) {
+    ASSERT_TRUE(t.waitForText(text)) << "waiting for " << text << "\n" << t.describe();
+    t.sendKeys(keys);
+}
+
+void toJmodemPrompt(Term& t) {
+    waitAndType(t, "MAIN-SCREEN", "S");
+    waitAndType(t, "SINGLE-SCREEN", "b");
+    ASSERT_TRUE(t.waitForText("Filename?")) << t.describe();
+}
+
+// Sends the signal once kestra runs in raw mode: the mode it must undo.
+void signalKestra(Term& t, int signal) {
+    std::optional<pid_t> kestra = processes::kestraPid();
+    ASSERT_TRUE(kestra) << t.describe();
+    std::optional<termios> mode = processes::terminalModeOf(*kestra);
+    ASSERT_TRUE(mode);
+    EXPECT_TRUE(processes::isRaw(*mode)) << describeMode(*mode);
+    kill(*kestra, signal);
+}
+
+// Staged in "stage" below the start directory; back in the start directory through
+// "..", so that the command lines stay short whatever the scratch path.
+void staged(const Scratch& dir, ParamDat& params) {
+    params.dszPathFlag = "NO";
+    params.homeDir = "..";
+    params.dszStageDir = "stage";
+    mkdir(dir.file("stage").c_str(), 0755);
+    writeFile(dir.file("stage/dsz.com"), "DSZ"); // the recorder copies nothing
+}
+
+struct WayOut {
+    const char* name;
+    void (*setUp)(const Scratch&, ParamDat&); // may be null
+    bool withSettings;
+    void (*drive)(Term&);
+    int code;   // the exit status, or
+    int signal; // the signal that ended kestra
+};
+
+const WayOut kWaysOut[] = {
+    {"finishRun: Escape at the main menu", nullptr, true,
+     [](Term& t) { waitAndType(t, "MAIN-SCREEN", "\x1b"); }, 0, 0},
+    {"finishRunQuiet: after a JModem send", nullptr, true,
+     [](Term& t) {
+         toJmodemPrompt(t);
+         t.sendKeys("x.txt\r");
+     },
+     0, 0},
+    {"finishStagedRun: after a staged ZMODEM receive", staged, true,
+     [](Term& t) {
+         waitAndType(t, "MAIN-SCREEN", "B");
+         waitAndType(t, "BATCH-SCREEN", "8");
+     },
+     0, 0},
+    {"failure stop after its key", nullptr, false,
+     [](Term& t) { waitAndType(t, "Hit any key to return to system", "k"); }, 1, 0},
+    {"Break at a prompt, after its key", nullptr, true,
+     [](Term& t) {
+         toJmodemPrompt(t);
+         t.sendKeys("ab\x03");
+         waitAndType(t, "Hit any key to return to system", "k");
+     },
+     130, 0},
+    {"SIGTERM at the main menu", nullptr, true,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+         signalKestra(t, SIGTERM);
+     },
+     -1, SIGTERM},
+    {"SIGHUP at the main menu", nullptr, true,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+         signalKestra(t, SIGHUP);
+     },
+     -1, SIGHUP},
+    {"SIGINT from outside at the main menu", nullptr, true,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+         signalKestra(t, SIGINT);
+     },
+     -1, SIGINT},
+    {"SIGSEGV at the main menu", nullptr, true,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+         signalKestra(t, SIGSEGV);
+     },
+     -1, SIGSEGV},
+    {"SIGABRT at the main menu", nullptr, true,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+         signalKestra(t, SIGABRT);
+     },
+     -1, SIGABRT},
+    {"SIGTERM at a prompt", nullptr, true,
+     [](Term& t) {
+         toJmodemPrompt(t);
+         t.sendKeys("half");
+         ASSERT_TRUE(t.waitForText("Filename? half")) << t.describe();
+         signalKestra(t, SIGTERM);
+     },
+     -1, SIGTERM},
+    {"SIGTERM while the failure stop waits for its key", nullptr, false,
+     [](Term& t) {
+         ASSERT_TRUE(t.waitForText("Hit any key to return to system")) << t.describe();
+         signalKestra(t, SIGTERM);
+     },
+     -1, SIGTERM},
+};
+
+} // namespace
+
+TEST(WaysOut, EveryWayOutRestoresTheTerminal) {
+    for (const WayOut& c : kWaysOut) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeScreens(dir);
+        ParamDat params;
+        if (c.setUp) c.setUp(dir, params);
+        if (c.withSettings) writeParamDat(dir, params);
+        Term t(kestraInOddMode(dir));
+        c.drive(t);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        if (c.signal != 0) {
+            EXPECT_EQ(t.exitStatus().signal, c.signal) << t.describe();
+        } else {
+            EXPECT_EQ(t.exitStatus().signal, 0) << t.describe();
+            EXPECT_EQ(t.exitStatus().code, c.code) << t.describe();
+        }
+        termios start = oddMode(t.modeBefore());
+        EXPECT_TRUE(sameMode(start, t.modeAfter()))
+            << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
+        EXPECT_TRUE(t.cursorVisible()) << t.describe();
+        EXPECT_TRUE(t.penIsDefault()) << t.describe();
+    }
+}
+
+// The terminal itself goes away (its window closed): the kernel hangs it up and
+// kestra ends by SIGHUP instead of waiting on a terminal that is gone.
+TEST(WaysOut, ClosingTheTerminalEndsTheRunBySighup) {
+    Scratch dir;
+    writeScreens(dir);
+    writeParamDat(dir, ParamDat{});
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(127);
+        setenv("COMSPEC", kRecorderPath.c_str(), 1);
+        setenv("TERM", "xterm", 1);
+        execl(kKestraPath.c_str(), kKestraPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (seen.find("MAIN-SCREEN") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd in{master, POLLIN, 0};
+        if (poll(&in, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(seen.find("MAIN-SCREEN"), std::string::npos) << seen;
+    close(master);
+
+    int status = 0;
+    pid_t ended = 0;
+    deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "kestra still ran after its terminal was closed";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
