@@ -20,8 +20,9 @@ std::string sgr(int foreground, int background, bool blink) {
 }
 } // namespace
 
+// Held back: the screen painted next goes out with it in one write.
 void clearScreen() {
-    writeOut(sgrForColours(current.foreground, current.background) + "\x1b[2J\x1b[H");
+    holdOut(sgrForColours(current.foreground, current.background) + "\x1b[2J\x1b[H");
 }
 
 void setColours(int foreground, int background) {

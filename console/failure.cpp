@@ -28,8 +28,10 @@ void beginStop(int status) {
 void waitForKeyAtConsole() {
     if (!consoleInteractive()) return;
     resumeTerminal(); // the key is taken raw and unechoed, even right after a child
-    writeOut("\r\nHit any key to return to system");
+    // Keys typed before the request are dropped first, so a key pressed once the
+    // request shows is never dropped with them.
     discardTypeAhead();
+    writeOut("\r\nHit any key to return to system");
     readKey();
     writeOut("\r\n");
 }

@@ -131,6 +131,7 @@ std::string pollKey() {
 }
 
 void waitForKeyboard() {
+    flushOut(); // what was held back is shown before the wait
     if (!keyboard.settled.empty()) return;
     int timeoutMs = -1;
     if (!keyboard.pending.empty()) {

@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -55,26 +56,41 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
     if (first >= last) return {};
     const std::size_t visibleColumns = std::min<std::size_t>(std::max(columns, 0), kScreenColumns);
     const std::size_t visibleRows = std::min<std::size_t>(std::max(rows, 0), kScreenRows);
+    const std::size_t firstCell = first / 2, endCell = (last + 1) / 2; // a half-touched cell too
     std::string out;
-    constexpr std::size_t none = SIZE_MAX;
-    std::size_t previous = none; // the cell painted last
+    // Room for three bytes a glyph and some colour changes and row starts: a whole page is
+    // built without growing the text again and again.
+    out.reserve((endCell - firstCell) * 3 + 512);
+    std::array<std::string, 256> sgrs; // each attribute's sequence, made once a paint
+    bool painted = false;
     unsigned char attribute = 0;
-    for (std::size_t cell = first / 2; cell * 2 < last; ++cell) {
-        const std::size_t row = cell / kScreenColumns, column = cell % kScreenColumns;
-        if (row >= visibleRows || column >= visibleColumns) continue;
-        const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
+    for (std::size_t row = firstCell / kScreenColumns; row < visibleRows; ++row) {
+        const std::size_t rowStart = row * kScreenColumns;
+        if (rowStart >= endCell) break;
+        const std::size_t begin = std::max(firstCell, rowStart);
+        const std::size_t end = std::min(endCell, rowStart + visibleColumns);
+        if (begin >= end) continue;
         // Every row is reached by positioning, never by the terminal's wrap: after the last
         // column the cursor only waits to wrap, so the bottom-right cell never scrolls.
-        if (previous == none || previous + 1 != cell || column == 0) {
-            if (previous == none) out = kSaveCursor;
-            out += cursorTo(row, column);
+        if (!painted) out += kSaveCursor;
+        out += cursorTo(row, begin - rowStart);
+        for (std::size_t cell = begin; cell < end; ++cell) {
+            const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
+            if (!painted || attribute != cellAttribute) {
+                std::string& sgr = sgrs[cellAttribute];
+                if (sgr.empty()) sgr = sgrForAttribute(cellAttribute);
+                out += sgr;
+                attribute = cellAttribute;
+                painted = true;
+            }
+            const std::string_view glyph = cp437ToUtf8(character);
+            if (glyph.size() == 1)
+                out.push_back(glyph[0]);
+            else
+                out.append(glyph);
         }
-        if (previous == none || attribute != cellAttribute) out += sgrForAttribute(cellAttribute);
-        attribute = cellAttribute;
-        previous = cell;
-        out += cp437ToUtf8(character);
     }
-    if (previous == none) return {};
+    if (!painted) return {};
     out += kRestoreCursor;
     out += sgrForAttribute(restoreAttribute);
     return out;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 constexpr char kDefaultRendition[] = "\x1b[0m\x1b[?25h";
+
+std::string held; // holdOut's bytes, not yet written
 
 void restoreSavedMode() {
     if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
@@ -57,6 +60,22 @@ termios makeRaw(termios mode) {
     return mode;
 }
 
+void writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            poll(&out, 1, -1);
+        } else {
+            return; // the screen is gone; nothing sensible is left to do with the bytes
+        }
+    }
+}
+
 void stopTerminalAtExit() {
     stopTerminal();
 }
@@ -79,12 +98,14 @@ void startTerminal() {
 }
 
 void stopTerminal() {
+    flushOut();
     if (!started) return;
     started = 0;
     if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
 }
 
 void suspendTerminal() {
+    flushOut(); // before the child writes
     if (started && haveSavedMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
 }
 
@@ -101,19 +122,20 @@ bool keyboardIsTerminal() {
 }
 
 void writeOut(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            poll(&out, 1, -1);
-        } else {
-            return; // the screen is gone; nothing sensible is left to do with the bytes
-        }
-    }
+    if (held.empty()) return writeAll(bytes);
+    held += bytes;
+    flushOut();
+}
+
+void holdOut(std::string_view bytes) {
+    held += bytes;
+}
+
+void flushOut() {
+    if (held.empty()) return;
+    std::string bytes;
+    bytes.swap(held);
+    writeAll(bytes);
 }
 
 TerminalSize terminalSize() {

@@ -17,8 +17,15 @@ bool consoleInteractive();
 // Standard input is a terminal (raw mode applies, keys are decoded with timeouts).
 bool keyboardIsTerminal();
 
-// All of the bytes to standard output, retrying on EINTR and short writes.
+// All of the bytes to standard output, retrying on EINTR and short writes; bytes held
+// back by holdOut go first, in the same write.
 void writeOut(std::string_view bytes);
+
+// Keeps bytes back for the next writeOut, so that a cleared screen and what is painted on
+// it reach the terminal in one write. flushOut writes them now; it runs before every key
+// wait, before a child is started and at the stop.
+void holdOut(std::string_view bytes);
+void flushOut();
 
 struct TerminalSize {
     int columns;

@@ -7,9 +7,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -77,19 +80,24 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
-    pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGQUIT, &oldQuit, nullptr);
-        execv(path.c_str(), argv.data());
-        int error = errno;
-        complain("Cannot run " + path + ": " + std::strerror(error));
-        _exit(error == ENOENT ? 127 : 126);
-    }
+    // posix_spawn rather than fork: the program starts without a copy of kcmd's
+    // address space being made first.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+
     int status = 0;
-    if (child < 0) {
-        complain("Cannot start " + path + ": " + std::strerror(errno));
-        status = 126;
+    if (error != 0) {
+        complain("Cannot run " + path + ": " + std::strerror(error));
+        status = error == ENOENT ? 127 : 126;
     } else {
         int waitStatus = 0;
         pid_t done;

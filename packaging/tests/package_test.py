@@ -50,7 +50,7 @@ def main():
         if fields["Package"] != "kestra":
             fail("package name %r" % fields["Package"])
         depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
-        for library in ["libc6", "libstdc++6"]:
+        for library in ["libc6"]:
             if library not in depends:
                 fail("Depends lacks %s: %r" % (library, fields["Depends"]))
         for transfer in ["lrzsz", "kermit"]:

@@ -48,7 +48,8 @@ void writeScript(const fs::path& path, const std::string& body, fs::perms mode =
 // Runs kcmd with `arguments` (after its own name) in `directory`, with PATH set
 // to `path`; standard output and error go to files outside the fixture.
 Outcome runKcmd(const std::vector<std::string>& arguments, const fs::path& directory,
-                const std::string& path, const fs::path& captures) {
+                const std::string& path, const fs::path& captures,
+                bool keyboardSignalsIgnored = false) {
     fs::path outFile = captures / "stdout", errFile = captures / "stderr";
     pid_t child = fork();
     if (child == 0) {
@@ -63,6 +64,8 @@ Outcome runKcmd(const std::vector<std::string>& arguments, const fs::path& direc
         dup2(err, STDERR_FILENO);
         setenv("PATH", path.c_str(), 1);
         umask(022);
+        signal(SIGINT, keyboardSignalsIgnored ? SIG_IGN : SIG_DFL);
+        signal(SIGQUIT, keyboardSignalsIgnored ? SIG_IGN : SIG_DFL);
         execv(KCMD_PATH, argv.data());
         _exit(98);
     }
@@ -106,14 +109,16 @@ class Kcmd : public ::testing::Test {
         writeScript(work / "notexec", "echo not executable", fs::perms(0644));
         writeScript(work / "exit7", "exit 7");
         writeScript(work / "killed", "kill -TERM $$");
+        writeFile(work / "garbage", "neither a script nor a program\n", fs::perms(0755));
         writeScript(bin / "prog", "echo bin");
         writeScript(bin / "notexec", "echo bin notexec");
         writeScript(bin / "onlyinpath", "echo only in path");
     }
 
-    Outcome run(const std::vector<std::string>& arguments, const fs::path& directory = {}) {
+    Outcome run(const std::vector<std::string>& arguments, const fs::path& directory = {},
+                bool keyboardSignalsIgnored = false) {
         return runKcmd(arguments, directory.empty() ? work : directory, bin.string(),
-                       root / "captures");
+                       root / "captures", keyboardSignalsIgnored);
     }
 
     fs::path root, work, bin;
@@ -198,6 +203,7 @@ TEST_F(Kcmd, CommandLines) {
         {"OUT\\..\\prog", 0, "here\n", "", nullptr},
         {"exit7", 7, "", "", nullptr},
         {"killed", 128 + SIGTERM, "", "", nullptr},
+        {"garbage", 126, "", "Cannot run", nullptr},
         {"nosuchprogram x", 127, "", "nosuchprogram", nullptr},
         {"notes.txt", 127, "", "notes.txt", nullptr},
         {"out", 127, "", "out", nullptr},
@@ -243,6 +249,23 @@ TEST_F(Kcmd, SwitchAndLineArguments) {
     EXPECT_EQ(run({"/c", "cls"}).out, "\x1b[H\x1b[2J");
     EXPECT_EQ(run({"/C", "prog"}).out, "here\n");
 }
+
+#ifdef __linux__
+// kcmd ignores Ctrl+C and Ctrl+\ while it waits; the program gets them as kcmd got them.
+TEST_F(Kcmd, ProgramGetsTheKeyboardSignalsKcmdWasStartedWith) {
+    writeScript(work / "sigign",
+                "while read -r key value; do [ \"$key\" = SigIgn: ] && echo \"$value\"; done "
+                "</proc/$$/status\nexit 0");
+    constexpr unsigned long kKeyboardSignals = 1ul << (SIGINT - 1) | 1ul << (SIGQUIT - 1);
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "started with them ignored" : "started with them at default");
+        Outcome outcome = run({"/C", "sigign"}, {}, ignored);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const unsigned long mask = std::stoul(outcome.out, nullptr, 16);
+        EXPECT_EQ(mask & kKeyboardSignals, ignored ? kKeyboardSignals : 0ul);
+    }
+}
+#endif
 
 // A staged receive: DSZ copied from its home into the transfer directory (names
 // in other letter case, DOS separators), then found there before the one on PATH.

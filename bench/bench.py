@@ -1,0 +1,407 @@
+#!/usr/bin/env python3
+"""Measures kestra, dialog --menu, whiptail --menu and the floor in 80x25 pseudo-terminals.
+
+Started by bench/run.sh, which builds kestra first. Compiles the driver, the floor and the
+transfer stand-in into the build directory, makes the fixtures, runs every measurement
+interleaved (one run of each program in turn), prints one table and writes it to
+bench/results.md and into bench/README.md.
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+MENU_TEXT = "Choose a transfer"
+MENU_ITEMS = ["S", "Single-file transfer", "B", "Batch transfer",
+              "F", "Recovery of an interrupted receive", "Q", "Quit"]
+PEER_MARKER = "Cancel"      # dialog and whiptail draw their buttons last
+KESTRA_MARKER = "\\e8"      # every painted screen image ends by restoring the cursor
+PEER_KEY = "\\eOB"          # Down, as an xterm in keypad mode sends it
+
+
+# ---------------------------------------------------------------- fixtures
+
+def box_screen(title, lines, footer):
+    """A screen image: 7-byte header (0xFD, segment 0xB800, offset 0, length 4000), 2000 cells."""
+    frame, text, key, head = 0x1B, 0x17, 0x1F, 0x1E
+    cells = [[(0x20, text) for _ in range(80)] for _ in range(25)]
+
+    def put(row, column, s, attribute):
+        for i, ch in enumerate(s):
+            cells[row][column + i] = (ch if isinstance(ch, int) else ord(ch), attribute)
+
+    put(0, 0, [0xC9] + [0xCD] * 78 + [0xBB], frame)
+    for row in range(1, 24):
+        put(row, 0, [0xBA], frame)
+        put(row, 79, [0xBA], frame)
+    put(24, 0, [0xC8] + [0xCD] * 78 + [0xBC], frame)
+    put(2, 0, [0xCC] + [0xCD] * 78 + [0xB9], frame)
+    put(1, (80 - len(title)) // 2, title, head)
+    for i, (k, description) in enumerate(lines):
+        put(5 + 2 * i, 8, k, key)
+        put(5 + 2 * i, 16, description, text)
+    put(22, (80 - len(footer)) // 2, footer, head)
+    image = bytearray()
+    for row in cells:
+        for ch, attribute in row:
+            image += bytes([ch, attribute])
+    return bytes([0xFD, 0x00, 0xB8, 0x00, 0x00]) + len(image).to_bytes(2, "little") + image
+
+
+def make_fixtures(build, fixture):
+    os.makedirs(fixture, exist_ok=True)
+    # Nine fields, one a line: port, screen style, receive dir, upload flag, upload dir,
+    # DSZ receive dir, DSZ path flag, home dir, stage dir.
+    fields = ["1", "0", "in/", "NO", "up/", "dszin/", "YES", ".", "stage"]
+    with open(os.path.join(fixture, "param.dat"), "wb") as f:
+        f.write("".join(field + "\r\n" for field in fields).encode())
+    shipped = os.path.join(build, "screens", "image")
+    if all(os.path.exists(os.path.join(shipped, n)) for n in ("TTYPE.BSV", "single.bsv")):
+        for name in ("TTYPE.BSV", "single.bsv"):
+            shutil.copyfile(os.path.join(shipped, name), os.path.join(fixture, name))
+        source = "screens/ (built)"
+    else:
+        screens = {
+            "TTYPE.BSV": box_screen("KESTRA  serial file transfers", [
+                ("S", "Single-file transfer (JModem, SuperK)"),
+                ("B", "Batch transfer (Lynx, BiModem, SuperK, DSZ, CModem)"),
+                ("F", "Recovery of an interrupted receive"),
+                ("Esc", "Quit")], "Press S, B, F or Esc"),
+            "single.bsv": box_screen("Single-file transfer", [
+                ("A  B", "JModem receive, send"),
+                ("C  D", "SuperK receive, send"),
+                ("E  F", "SuperK receive, send (mode m)"),
+                ("Esc", "Quit")], "Press A to F or Esc"),
+        }
+        for name, image in screens.items():
+            with open(os.path.join(fixture, name), "wb") as f:
+                f.write(image)
+        source = "bench/ (own fixtures)"
+    shutil.copy(os.path.join(build, "bench-standin"), os.path.join(fixture, "jmodem"))
+    return source
+
+
+def compile_tools(build):
+    def run(*command):
+        subprocess.run(command, check=True)
+    run("g++", "-std=c++20", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "driver.cpp"),
+        "-o", os.path.join(build, "bench-driver"))
+    run("cc", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "standin.c"),
+        "-o", os.path.join(build, "bench-standin"))
+
+
+def compile_floor(build, screen, answer):
+    header = os.path.join(build, "floor_screen.h")
+    with open(header, "w") as f:
+        for name, data in (("floor_screen", screen), ("floor_answer", answer)):
+            f.write(f"static const unsigned char {name}[] = {{\n")
+            for i in range(0, len(data), 16):
+                f.write(",".join(str(b) for b in data[i:i + 16]) + ",\n")
+            f.write("};\n")
+    subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-I", build, os.path.join(HERE, "floor.c"),
+                    "-o", os.path.join(build, "bench-floor")], check=True)
+
+
+# ---------------------------------------------------------------- running
+
+class Bench:
+    def __init__(self, build, fixture):
+        self.driver = os.path.join(build, "bench-driver")
+        self.fixture = fixture
+        self.stamp = os.path.join(fixture, "stamp")
+        self.env = {"TERM": "xterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": fixture,
+                    "PATH": "/usr/bin:/bin", "BENCH_STAMP": self.stamp}  # no COMSPEC
+
+    def drive(self, *args):
+        done = subprocess.run([self.driver, *args], cwd=self.fixture, env=self.env,
+                              capture_output=True, text=True, errors="replace")
+        figures = dict(pair.split("=", 1) for pair in done.stdout.split())
+        if done.returncode != 0 or figures.get("ok") != "1":
+            raise RuntimeError(f"{' '.join(args)}: {done.stdout.strip()} {done.stderr[-400:]}")
+        return {k: float(v) if re.fullmatch(r"-?\d+", v) else v for k, v in figures.items()}
+
+
+def programs(build):
+    dialog, whiptail = shutil.which("dialog"), shutil.which("whiptail")
+    menu = ["--menu", MENU_TEXT, "25", "80", "4", *MENU_ITEMS]
+    return {
+        "floor": ([os.path.join(build, "bench-floor")], KESTRA_MARKER, "S"),
+        "floor-answer": ([os.path.join(build, "bench-floor"), "answer"], KESTRA_MARKER, "S"),
+        "kestra": ([os.path.join(build, "kestra")], KESTRA_MARKER, "S"),
+        "dialog": ([dialog, *menu], PEER_MARKER, PEER_KEY),
+        "whiptail": ([whiptail, *menu], PEER_MARKER, PEER_KEY),
+    }
+
+
+def count_writes(bench, argv, marker, key):
+    """write(2) calls of the program (strace -f) for its first screen and up to its answer to key."""
+    trace = os.path.join(bench.fixture, "trace")
+    counts = []
+    for k in ("", key):
+        if os.path.exists(trace):
+            os.remove(trace)
+        options = ["--marker", marker] + (["--key", k] if k else [])
+        bench.drive("screen", *options, "--", shutil.which("strace"), "-f", "-qq",
+                    "-e", "trace=write", "-o", trace, *argv)
+        with open(trace, errors="replace") as f:
+            counts.append(sum(1 for line in f if re.match(r"(\d+ +)?write\([12],", line)))
+    return counts[0], counts[1] - counts[0]
+
+
+# ---------------------------------------------------------------- figures
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def quantile(xs, q):
+    xs = sorted(xs)
+    if not xs:
+        return float("nan")
+    position = q * (len(xs) - 1)
+    low = int(position)
+    high = min(low + 1, len(xs) - 1)
+    return xs[low] + (xs[high] - xs[low]) * (position - low)
+
+
+def ms_with_spread(xs):
+    return f"{median(xs) / 1e6:.2f} ({quantile(xs, 0.1) / 1e6:.2f}-{quantile(xs, 0.9) / 1e6:.2f})"
+
+
+def ratio(a, b):
+    if b == 0 or b != b or a != a:
+        return "-"
+    return f"{a / b:.2f}x"
+
+
+def build_flags(build):
+    """The CMake options of the build that set how kestra is compiled and linked."""
+    flags = []
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                m = re.match(r"(CMAKE_BUILD_TYPE|CMAKE_EXE_LINKER_FLAGS|CMAKE_CXX_FLAGS)"
+                             r":\w+=(.+)", line.strip())
+                if m:
+                    flags.append(f"{m.group(1)}={m.group(2)}")
+    except OSError:
+        pass
+    return ", ".join(flags) or "?"
+
+
+def machine(build):
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    def version(command):
+        try:
+            out = subprocess.run(command, capture_output=True, text=True)
+            return (out.stdout + out.stderr).strip().splitlines()[0]
+        except (OSError, IndexError):
+            return "?"
+    commit = version(["git", "-C", ROOT, "describe", "--always", "--dirty"])
+    load = os.getloadavg()
+    return {
+        "nproc": str(os.cpu_count()),
+        "cpu": model,
+        "kernel": platform.release(),
+        "load": " ".join(f"{x:.2f}" for x in load),
+        "build": build_flags(build),
+        "date": datetime.date.today().isoformat(),
+        "kestra": commit,
+        "dialog": version(["dialog", "--version"]).replace("Version: ", ""),
+        "whiptail": version(["whiptail", "--version"]),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build-bench", help="kestra's Release build directory")
+    parser.add_argument("--runs", type=int, default=30, help="runs per timed figure (at least 20)")
+    parser.add_argument("--idle-runs", type=int, default=3, help="idle measurements per program")
+    parser.add_argument("--idle-seconds", type=int, default=5, help="length of one idle wait")
+    parser.add_argument("--results", default=os.path.join(HERE, "results.md"),
+                        help="where the Markdown table goes (default bench/results.md)")
+    parser.add_argument("--no-readme", action="store_true", help="leave bench/README.md alone")
+    args = parser.parse_args()
+    if args.runs < 20:
+        parser.error("--runs must be at least 20")
+    build = os.path.abspath(args.build)
+    fixture = os.path.join(build, "bench-fixture")
+
+    compile_tools(build)
+    screens = make_fixtures(build, fixture)
+    bench = Bench(build, fixture)
+    kestra = [os.path.join(build, "kestra")]
+    capture, answer = (os.path.join(fixture, n) for n in ("kestra-first-screen", "kestra-answer"))
+    bench.drive("screen", "--marker", KESTRA_MARKER, "--dump", capture, "--key", "S",
+                "--dump-answer", answer, "--", *kestra)
+    with open(capture, "rb") as f, open(answer, "rb") as g:
+        compile_floor(build, f.read(), g.read())
+
+    info = machine(build)
+    table = programs(build)
+    names = list(table)
+    samples = {n: {"start": [], "key_first": [], "key_done": [], "key_cpu": [], "rss": [],
+                   "idle": [], "bytes": 0} for n in names}
+
+    def log(text):
+        print(text, file=sys.stderr, flush=True)
+
+    log(f"warming up; then {args.runs} runs of each program")
+    for name in names:
+        argv, marker, key = table[name]
+        bench.drive("screen", "--marker", marker, "--key", key, "--", *argv)
+    for i in range(args.runs):
+        for name in names:
+            argv, marker, key = table[name]
+            r = bench.drive("screen", "--marker", marker, "--key", key, "--", *argv)
+            s = samples[name]
+            s["start"].append(r["start_ns"])
+            s["key_first"].append(r["key_first_ns"])
+            s["key_done"].append(r["key_done_ns"])
+            s["key_cpu"].append(r["key_cpu_ns"])
+            s["rss"].append(r["vmhwm_kb"] if r["vmhwm_kb"] > 0 else r["maxrss_kb"])
+            s["bytes"] = int(r["screen_bytes"])
+
+    log(f"idle: {args.idle_runs} x {args.idle_seconds} s for each program")
+    for i in range(args.idle_runs):
+        for name in names:
+            argv, marker, _ = table[name]
+            r = bench.drive("screen", "--marker", marker, "--idle", str(args.idle_seconds),
+                            "--", *argv)
+            samples[name]["idle"].append(100.0 * r["idle_cpu_ns"] / r["idle_wall_ns"])
+            samples[name]["rss"].append(r["vmhwm_kb"] if r["vmhwm_kb"] > 0 else r["maxrss_kb"])
+
+    log("transfer: key to the transfer program's start, through kestra and kcmd and directly")
+    through, direct = [], []
+    standin = os.path.join(fixture, "jmodem")
+    for i in range(args.runs + 1):
+        t = bench.drive("transfer", "--marker", KESTRA_MARKER, "--stamp", bench.stamp,
+                        "--step", "S", KESTRA_MARKER, "--step", "b", "Filename? ",
+                        "--step", "A.ZIP", "A.ZIP", "--go", "\\r", "--", *kestra)
+        d = bench.drive("direct", "--stamp", bench.stamp, "--", standin, "s1A.ZIP")
+        if i > 0:  # the first of each is a warm-up
+            through.append(t["transfer_ns"])
+            direct.append(d["transfer_ns"])
+
+    writes = {}
+    if shutil.which("strace"):
+        log("write calls, under strace")
+        for name in names:
+            argv, marker, key = table[name]
+            writes[name] = count_writes(bench, argv, marker, key)
+
+    report = render(names, samples, through, direct, writes, info, screens, args)
+    print(report)
+    with open(args.results, "w") as f:
+        f.write(report)
+    if not args.no_readme:
+        update_readme(report)
+
+
+def render(names, samples, through, direct, writes, info, screens, args):
+    peers = ["floor", "floor-answer", "dialog", "whiptail"]
+    k = samples["kestra"]
+    lines = []
+    add = lines.append
+    add("# kestra benchmark results\n")
+    add(f"Machine: nproc {info['nproc']}, {info['cpu']}, Linux {info['kernel']}; load average "
+        f"{info['load']} at the start; {info['date']}.  ")
+    add(f"kestra {info['kestra']} ({info['build']}); dialog {info['dialog']}; "
+        f"{info['whiptail']}.  ")
+    add(f"{args.runs} runs of each timed figure, interleaved; idle: {args.idle_runs} waits of "
+        f"{args.idle_seconds} s. Screens from {screens}. Times: median (10th-90th percentile).\n")
+    floor_start = samples["floor"]["start"]
+    if quantile(floor_start, 0.9) > 2 * quantile(floor_start, 0.1):
+        add("**The machine was busy during this run** (the floor's start time varied more than "
+            "twofold between its 10th and 90th percentile): the figures are not reliable; run "
+            "again on a quiet machine.\n")
+    header = "| figure | " + " | ".join(names) + " | kestra/" + " | kestra/".join(peers) + " |"
+    add(header)
+    add("|" + "---|" * (1 + len(names) + len(peers)))
+
+    def row(label, key, cell, value):
+        cells = [cell(samples[n][key]) for n in names]
+        ratios = [ratio(value(k[key]), value(samples[p][key])) for p in peers]
+        add(f"| {label} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+
+    row("start to first screen, ms", "start", ms_with_spread, median)
+    row("key to first output, ms", "key_first", ms_with_spread, median)
+    row("key to screen done, ms", "key_done", ms_with_spread, median)
+    row("CPU time for the answer, ms", "key_cpu", ms_with_spread, median)
+    row("idle CPU, % of one CPU", "idle", lambda xs: f"{median(xs):.4f}", median)
+    row("peak RSS, MiB", "rss", lambda xs: f"{max(xs) / 1024:.2f}", max)
+    add("| first screen, bytes | " + " | ".join(str(samples[n]["bytes"]) for n in names)
+        + " | " + " | ".join(ratio(k["bytes"], samples[p]["bytes"]) for p in peers) + " |")
+    if writes:
+        add("| write calls: first screen / answer to the key | "
+            + " | ".join(f"{writes[n][0]} / {writes[n][1]}" for n in names)
+            + " |" + " |" * len(peers))
+    add("")
+    overhead = [t - d for t, d in zip(through, direct)]
+    add("Transfer command: from the key that ends the reply (Enter after \"Filename? A.ZIP\" in "
+        "the JModem send) to the start of the transfer program (a stand-in that records "
+        "CLOCK_MONOTONIC), against starting that program directly.\n")
+    add("| path | ms |")
+    add("|---|---|")
+    add(f"| direct start | {ms_with_spread(direct)} |")
+    add(f"| key -> kestra -> kcmd -> program | {ms_with_spread(through)} |")
+    add(f"| overhead of kestra and kcmd | {ms_with_spread(overhead)} |")
+    add("")
+
+    floor = samples["floor"]
+    goals = [
+        ("idle at a menu <= 0.1% of one CPU", median(k["idle"]) <= 0.1,
+         f"{median(k['idle']):.4f}%"),
+        ("start to first screen <= 1.25x the floor", median(k["start"]) <= 1.25 * median(floor["start"]),
+         ratio(median(k["start"]), median(floor["start"]))),
+        ("start to first screen faster than dialog and whiptail",
+         median(k["start"]) < min(median(samples["dialog"]["start"]),
+                                  median(samples["whiptail"]["start"])),
+         f"{median(k['start']) / 1e6:.2f} ms against {median(samples['dialog']['start']) / 1e6:.2f}"
+         f" and {median(samples['whiptail']['start']) / 1e6:.2f} ms"),
+        ("key to action <= 1.25x the floor's echo",
+         median(k["key_done"]) <= 1.25 * median(floor["key_done"]),
+         f"{ratio(median(k['key_done']), median(floor['key_done']))} the echo; "
+         f"{ratio(median(k['key_done']), median(samples['floor-answer']['key_done']))} a floor "
+         "that answers with the same screen"),
+        ("peak RSS <= 2 MiB", max(k["rss"]) <= 2048, f"{max(k['rss']) / 1024:.2f} MiB"),
+        ("transfer overhead through kcmd < 2 ms", median(overhead) < 2e6,
+         f"{median(overhead) / 1e6:.2f} ms"),
+    ]
+    add("| goal | met | measured |")
+    add("|---|---|---|")
+    for goal, met, measured in goals:
+        add(f"| {goal} | {'yes' if met else 'no'} | {measured} |")
+    return "\n".join(lines) + "\n"
+
+
+def update_readme(report):
+    path = os.path.join(HERE, "README.md")
+    begin, end = "<!-- results -->", "<!-- /results -->"
+    with open(path) as f:
+        text = f.read()
+    if begin not in text or end not in text:
+        return
+    body = report.split("\n", 1)[1].lstrip("\n")  # without the title
+    text = text[:text.index(begin) + len(begin)] + "\n" + body + text[text.index(end):]
+    with open(path, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()
