@@ -60,6 +60,10 @@ void drain(int fd, double seconds) {
 bool openLine(int port, SerialLine& line) {
     line.port = port;
     line.device = portDevicePath(port, std::getenv(portVariable(port).c_str()));
+    // C-Kermit opens the device itself, from the receive area.
+    char here[4096];
+    if (!line.device.empty() && line.device[0] != '/' && getcwd(here, sizeof here) != nullptr)
+        line.device = std::string(here) + "/" + line.device;
     line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (line.fd < 0) {
         int error = errno;

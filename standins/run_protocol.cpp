@@ -140,8 +140,9 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             return outcome;
         }
     }
-    struct sigaction ignore {
-    }, oldInt{}, oldQuit{};
+    struct sigaction ignore {};
+    struct sigaction oldInt {};
+    struct sigaction oldQuit {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);

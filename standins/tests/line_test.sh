@@ -218,7 +218,8 @@ superk_send)
 superk_receive)
     start_line
     far "$work/farout" gkermit -P -i -s first.bin "Second File.bin"
-    standin superk p1 s9600 m rsb f "$work/in"
+    # The port named relative to the current directory: C-Kermit opens it from elsewhere.
+    cd "$work" && KESTRA_COM1=near standin superk p1 s9600 m rsb f in
     expect_status 0
     far_wait
     same "$work/out/first.bin" "$work/in/first.bin"
