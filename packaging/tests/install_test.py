@@ -47,11 +47,12 @@ def check_layout(args, prefix):
     datadir = os.path.join(prefix, args.datadir, "kestra")
     man1 = os.path.join(prefix, args.mandir, "man1")
 
-    programs = ["kestra", "kcmd"]
+    programs = [os.path.join(bindir, name) for name in ["kestra", "kcmd"]]
     if os.path.exists(os.path.join(args.source, "standins", "CMakeLists.txt")):
-        programs += STANDINS
-    for name in programs:
-        path = os.path.join(bindir, name)
+        programs += [os.path.join(prefix, args.standindir, name) for name in STANDINS]
+        if any(os.path.exists(os.path.join(bindir, name)) for name in STANDINS):
+            fail("a stand-in in " + bindir + ", where it would clash with a real program")
+    for path in programs:
         if not (os.path.isfile(path) and os.access(path, os.X_OK)):
             fail("no executable " + path)
 
@@ -174,6 +175,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--bindir", default="bin")
+    parser.add_argument("--standindir", default="libexec/kestra")
     parser.add_argument("--datadir", default="share")
     parser.add_argument("--mandir", default="share/man")
     parser.add_argument("--fallback-kcmd", default="")
