@@ -5,8 +5,10 @@
 #   demo/run.sh BUILD_DIR          screens loaded as images (screenStyle "0")
 #   demo/run.sh BUILD_DIR text     screens typed as text through kcmd (screenStyle "1")
 #
-# The transfer programs are stand-ins that show their command line and send nothing:
-# the ones built in BUILD_DIR/standins when there are, else demo/standin.sh.
+# The transfer programs are the stand-ins built in BUILD_DIR/standins, on a virtual serial
+# line (port 1) with a peer at its far end that takes what is sent and answers a receive
+# with sample files (standins/virtual-line.sh). Without them, demo/standin.sh shows the
+# command line it was given and sends nothing.
 set -euo pipefail
 
 usage="usage: demo/run.sh BUILD_DIR [image|text]"
@@ -71,6 +73,23 @@ fi
 
 cd "$demo"
 status=0
-env -u COMSPEC PATH="$demo/bin:$PATH" "$build/kestra" || status=$?
-echo "demo: kestra ended with status $status; its files are in ${demo#"$root"/}/"
+run=(env -u COMSPEC PATH="$demo/bin:$PATH" "$build/kestra")
+if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v sz >/dev/null &&
+    command -v gkermit >/dev/null; then
+    # The real stand-ins talk to a peer over a virtual serial line, port 1: what is sent
+    # lands in line/received/, a receive brings the peer's sample files.
+    noflush="$build/standins/tests/libstandin_noflush.so"
+    [ -f "$noflush" ] && export VIRTUAL_LINE_PRELOAD="$noflush"
+    "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" || status=$?
+    echo "demo: kestra ended with status $status."
+    for folder in line/received in dszin stage; do
+        if [ -n "$(ls -A "$folder" 2>/dev/null)" ]; then
+            echo "  ${demo#"$root"/}/$folder: $(ls -A "$folder" | tr '\n' ' ')"
+        fi
+    done
+    echo "  the peer's log: ${demo#"$root"/}/line/peer.log"
+else
+    "${run[@]}" || status=$?
+    echo "demo: kestra ended with status $status; its files are in ${demo#"$root"/}/"
+fi
 exit "$status"
