@@ -463,6 +463,18 @@ TEST(StagedDsz, ATransferDirectoryThatIsTheSourceKeepsItsDsz) {
     }
 }
 
+TEST(StagedDsz, ASendIntoTheHomeDirectoryKeepsItsDsz) {
+    // The run starts where there is no dsz.com, so the copy finds nothing and the
+    // only dsz.com in the send directory is DSZ's own.
+    Staging s;
+    RunResult run =
+        runWithKcmd(s, "B", "BATCH-SCREEN",
+                    {{"", "D"}, {kUploadQuestion, s.home + "\r"}, {"Filename(s)?", "A\r"}});
+    EXPECT_EQ(run.status.code, 0) << run.screenBeforeEnd;
+    EXPECT_TRUE(exists(s.home + "/dsz.com"));
+    EXPECT_EQ(readFile(s.log), s.dir.file("COMM") + " port 2 sb A\n");
+}
+
 TEST(StagedDsz, AMissingStageDirectoryEndsWithPathNotFound) {
     Staging s;
     s.params.dszStageDir = s.shortName.path + "/NOWHERE";
