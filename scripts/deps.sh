@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing kestra need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev
-          socat lrzsz ckermit gkermit scdoc man-db)
+          pkg-config python3 socat lrzsz ckermit gkermit scdoc man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
