@@ -7,19 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 
-packages=(cmake ninja-build g++ python3 dialog whiptail strace)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace
 
 # BENCH_CMAKE_ARGS is split as the shell would, quotes included:
 # BENCH_CMAKE_ARGS='"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"'

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing kestra need, when missing.
+#   scripts/deps.sh [PACKAGE...]   those packages instead of the build and test ones
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev
+packages=("$@")
+[ $# -gt 0 ] || packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev
           pkg-config python3 socat lrzsz ckermit gkermit scdoc man-db)
 missing=()
 for p in "${packages[@]}"; do
