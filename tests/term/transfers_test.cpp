@@ -163,33 +163,75 @@ bool sameBytes(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
-TEST(Transfers, BatchZmodemSendAndReceiveOfTwoFiles) {
-    {
+// Each transfer the menus start: the far end's program, the keys, and what must arrive
+// byte for byte (first.bin or second.bin of the test's two files).
+TEST(Transfers, FromTheMenusOverASerialLine) {
+    struct Arrival {
+        const char* path;
+        bool first;
+    };
+    struct Case {
+        const char* name;
+        bool send; // the near end sends: the peer receives into farin/
+        std::vector<std::string> peer;
+        std::vector<std::pair<std::string, std::string>> steps;
+        std::vector<Arrival> arrivals;
+    } cases[] = {
+        {"batch ZMODEM send",
+         true,
+         {"rz", "-b"},
+         {{"MAIN-SCREEN", "B"},
+          {"BATCH-SCREEN", "9"},
+          {"File/Pathname(s)? ", "out/first.bin out/second.bin\r"}},
+         {{"farin/first.bin", true}, {"farin/second.bin", false}}},
+        {"batch ZMODEM receive",
+         false,
+         {"sz", "-b", "first.bin", "second.bin"},
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "8"}},
+         {{"dszin/first.bin", true}, {"dszin/second.bin", false}}},
+        {"batch YMODEM send",
+         true,
+         {"rb", "-b"},
+         {{"MAIN-SCREEN", "B"},
+          {"BATCH-SCREEN", "D"},
+          {"File/Pathname(s)? ", "out/first.bin out/second.bin\r"}},
+         {{"farin/first.bin", true}, {"farin/second.bin", false}}},
+        {"the YMODEM-G entry",
+         false,
+         {"sb", "-k", "first.bin", "second.bin"},
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "c"}},
+         {{"dszin/first.bin", true}, {"dszin/second.bin", false}}},
+        {"SuperK batch send",
+         true,
+         {"gkermit", "-P", "-i", "-r"},
+         {{"MAIN-SCREEN", "B"},
+          {"BATCH-SCREEN", "5"},
+          {"RATE-SCREEN", "3"},
+          {"File/Pathname(s)? ", "out/first.bin out/second.bin\r"}},
+         {{"farin/first.bin", true}, {"farin/second.bin", false}}},
+        {"SuperK single-file receive as a named file",
+         false,
+         {"gkermit", "-P", "-i", "-s", "second.bin"},
+         {{"MAIN-SCREEN", "S"},
+          {"SINGLE-SCREEN", "c"},
+          {"RATE-SCREEN", "2"},
+          {"Filename? ", "named.bin\r"}},
+         {{"in/named.bin", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TransferDesk s;
-        Line line(s.dir, "send");
+        Line line(s.dir, c.send ? "send" : "receive");
         ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farin"), {"rz", "-b"}, s.dir);
+        Peer peer(line, s.dir.file(c.send ? "farin" : "farout"), c.peer, s.dir);
         Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "B");
-        type(t, "BATCH-SCREEN", "9");
-        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
+        for (const auto& [waitFor, keys] : c.steps)
+            type(t, waitFor, keys);
         expectFinished(t);
         EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
-    }
-    {
-        TransferDesk s;
-        Line line(s.dir, "receive");
-        ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin", "second.bin"}, s.dir);
-        Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "B");
-        type(t, "BATCH-SCREEN", "8");
-        expectFinished(t);
-        EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
-        EXPECT_TRUE(sameBytes(s.dir.file("dszin/second.bin"), s.second));
+        for (const Arrival& arrival : c.arrivals)
+            EXPECT_TRUE(sameBytes(s.dir.file(arrival.path), arrival.first ? s.first : s.second))
+                << arrival.path;
     }
 }
 
@@ -274,68 +316,6 @@ TEST(Transfers, ZmodemReceiveCutOffAndResumed) {
         EXPECT_EQ(peer.wait(), 0);
     }
     EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
-}
-
-TEST(Transfers, YmodemSendAndTheYmodemGEntry) {
-    {
-        TransferDesk s;
-        Line line(s.dir, "send");
-        ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farin"), {"rb", "-b"}, s.dir);
-        Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "B");
-        type(t, "BATCH-SCREEN", "D");
-        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
-        expectFinished(t);
-        EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
-    }
-    {
-        TransferDesk s;
-        Line line(s.dir, "receive");
-        ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farout"), {"sb", "-k", "first.bin", "second.bin"}, s.dir);
-        Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "B");
-        type(t, "BATCH-SCREEN", "c");
-        expectFinished(t);
-        EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
-        EXPECT_TRUE(sameBytes(s.dir.file("dszin/second.bin"), s.second));
-    }
-}
-
-TEST(Transfers, SuperkBatchSendAndSingleFileReceive) {
-    {
-        TransferDesk s;
-        Line line(s.dir, "send");
-        ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farin"), {"gkermit", "-P", "-i", "-r"}, s.dir);
-        Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "B");
-        type(t, "BATCH-SCREEN", "5");
-        type(t, "RATE-SCREEN", "3");
-        type(t, "File/Pathname(s)? ", "out/first.bin out/second.bin\r");
-        expectFinished(t);
-        EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/first.bin"), s.first));
-        EXPECT_TRUE(sameBytes(s.dir.file("farin/second.bin"), s.second));
-    }
-    {
-        TransferDesk s;
-        Line line(s.dir, "receive");
-        ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file("farout"), {"gkermit", "-P", "-i", "-s", "second.bin"}, s.dir);
-        Term t(s.options(line));
-        type(t, "MAIN-SCREEN", "S");
-        type(t, "SINGLE-SCREEN", "c");
-        type(t, "RATE-SCREEN", "2");
-        type(t, "Filename? ", "named.bin\r");
-        expectFinished(t);
-        EXPECT_EQ(peer.wait(), 0);
-        EXPECT_TRUE(sameBytes(s.dir.file("in/named.bin"), s.second));
-    }
 }
 
 #endif
