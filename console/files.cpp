@@ -1,7 +1,7 @@
 #include "console/files.h"
 
-#include "console/dos_names.h"
 #include "console/failure.h"
+#include "dos/names.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // "?" any one, ASCII letters without case, hidden names matched by no wildcard
 // pattern, and, as on DOS, an extension ".*" also matching no extension ("*.*" every
 // name, "DSZ.*" "DSZ"). Input: pattern length, pattern, name.
-#include "console/dos_names.h"
+#include "dos/names.h"
 #include "fuzz/require.h"
 
 #include <cstdint>

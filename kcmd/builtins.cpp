@@ -1,6 +1,6 @@
 #include "kcmd/builtins.h"
 
-#include "console/dos_names.h"
+#include "dos/names.h"
 #include "kcmd/output.h"
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -25,10 +26,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 std::string baseName(const std::string& path) {
     std::size_t cut = path.rfind('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string inDirectory(const std::string& directory, const std::string& name) {
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
 // Copies `in` to `out` (named `from` and `to` in reports); false after a failure.
@@ -84,16 +81,6 @@ bool copyFile(const std::string& from, const std::string& to) {
         ok = false;
     }
     return ok;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool endsWithSeparator(std::string_view name) {
@@ -178,13 +165,28 @@ int copyCommand(const Arguments& arguments) {
         return 1;
     }
 
+    // An existing file of the same name in other letter case is overwritten. The
+    // directory is read once for all the names that it does not hold as written.
+    std::vector<std::string> targets(sources.size(), destination.path);
+    if (intoDirectory) {
+        std::vector<std::string> names;
+        for (const std::string& from : sources)
+            names.push_back(baseName(from));
+        std::vector<std::string> entries = findEntries(destination.path, names);
+        // Two sources whose names differ only in letter case go to one target, as they
+        // would where the directory is case-blind: the later one overwrites.
+        std::unordered_map<std::string, std::string> made;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            std::string key;
+            for (char c : names[i])
+                key += lowerAscii(c);
+            auto earlier = made.try_emplace(key, entries[i].empty() ? names[i] : entries[i]).first;
+            targets[i] = joinPath(destination.path, earlier->second);
+        }
+    }
     int copied = 0;
-    for (const std::string& from : sources) {
-        // An existing file of the same name in other letter case is overwritten.
-        std::string to = intoDirectory
-                             ? resolveName(inDirectory(destination.path, baseName(from))).path
-                             : destination.path;
-        if (!copyFile(from, to)) break;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!copyFile(sources[i], targets[i])) break;
         ++copied;
     }
     writeAll(STDOUT_FILENO, copiedReport(copied));

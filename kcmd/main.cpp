@@ -18,7 +18,7 @@ int runLine(std::string_view text) {
     if (words.empty()) return 0;
     if (Builtin builtin = findBuiltin(words[0]))
         return builtin(Arguments(words.begin() + 1, words.end()));
-    std::string program = findProgram(words[0]);
+    std::string program = findCommandProgram(words[0]);
     if (program.empty()) {
         complain("No such command or program: " + words[0]);
         return kNotFoundStatus;

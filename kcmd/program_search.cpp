@@ -1,6 +1,7 @@
 #include "kcmd/program_search.h"
 
-#include "console/dos_names.h"
+#include "dos/names.h"
+#include "dos/programs.h"
 #include "kcmd/output.h"
 
 #include <cerrno>
@@ -14,32 +15,11 @@
 
 extern char** environ;
 
-namespace {
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string inDirectory(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    if (directory.back() == '/') return directory + name;
-    return directory + "/" + name;
-}
-
-} // namespace
-
 std::vector<std::string> searchDirectories(std::string_view pathValue) {
     std::vector<std::string> directories{""};
     if (pathValue.empty()) return directories;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = pathValue.find(':', start);
-        std::string_view entry = pathValue.substr(start, end - start);
-        directories.emplace_back(entry);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    for (std::string& entry : searchPathEntries(pathValue))
+        directories.push_back(std::move(entry));
     return directories;
 }
 
@@ -48,20 +28,15 @@ std::vector<std::string> candidateNames(std::string_view name) {
     return {n, n + ".com", n + ".exe", n + ".bat"};
 }
 
-std::string findProgram(std::string_view name) {
+std::string findCommandProgram(std::string_view name) {
     if (name.empty()) return "";
     if (name.find_first_of("/\\") != std::string_view::npos) {
         ResolvedName file = resolveName(name);
         return file.exists && isExecutableFile(file.path) ? file.path : "";
     }
     const char* path = std::getenv("PATH");
-    for (const std::string& directory : searchDirectories(path ? path : "")) {
-        for (const std::string& candidate : candidateNames(name)) {
-            ResolvedName file = resolveName(inDirectory(directory, candidate));
-            if (file.exists && isExecutableFile(file.path)) return file.path;
-        }
-    }
-    return "";
+    return findProgram(searchDirectories(path ? path : ""), candidateNames(name),
+                       LetterCase::ignored);
 }
 
 int runProgram(const std::string& path, const std::vector<std::string>& words) {

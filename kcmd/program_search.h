@@ -15,7 +15,7 @@ std::vector<std::string> candidateNames(std::string_view name);
 // The first executable regular file that `name` stands for (case-blind), or ""
 // when there is none. A name holding a separator is that file; any other is
 // searched for in the directories above, with $PATH as the search path.
-std::string findProgram(std::string_view name);
+std::string findCommandProgram(std::string_view name);
 
 // Runs `path` with `words` as its arguments (words[0] as typed) and the
 // environment unchanged; waits for it. The program's exit status, or 128 plus

@@ -1,7 +1,7 @@
 #include "standins/dsz_line.h"
 
+#include "dos/names.h"
 #include "standins/port_number.h"
-#include "standins/words.h"
 
 const char* const dszUsage =
     "usage: dsz [port N] COMMAND\n"
@@ -45,7 +45,7 @@ DszRequest parseDszLine(const std::vector<std::string>& words) {
     }
     std::size_t at = 0;
     int port = 1;
-    if (sameWord(words[0], "port")) {
+    if (equalsIgnoringCase(words[0], "port")) {
         if (words.size() < 2) return failed("\"port\" needs a port number");
         port = parsePortNumber(words[1]);
         if (port == 0) return failed("\"" + words[1] + "\" is not a port number");
@@ -53,21 +53,22 @@ DszRequest parseDszLine(const std::vector<std::string>& words) {
     }
     if (at == words.size()) return failed("no command after the port (sz, sb, rz, rb)");
     const std::string& command = words[at++];
-    if (sameWord(command, "sz") || sameWord(command, "sb")) {
+    if (equalsIgnoringCase(command, "sz") || equalsIgnoringCase(command, "sb")) {
         if (at == words.size()) return failed("no files to send");
         request.port = port;
-        request.action = sameWord(command, "sz") ? DszAction::sendZmodem : DszAction::sendYmodem;
+        request.action =
+            equalsIgnoringCase(command, "sz") ? DszAction::sendZmodem : DszAction::sendYmodem;
         request.files.assign(words.begin() + static_cast<long>(at), words.end());
         return request;
     }
-    if (sameWord(command, "rz")) {
-        bool resume = at < words.size() && sameWord(words[at], "-r");
+    if (equalsIgnoringCase(command, "rz")) {
+        bool resume = at < words.size() && equalsIgnoringCase(words[at], "-r");
         if (resume) ++at;
         return receive(resume ? DszAction::resumeZmodem : DszAction::receiveZmodem, words, at,
                        port);
     }
-    if (sameWord(command, "rb")) {
-        if (at < words.size() && sameWord(words[at], "-g")) ++at;
+    if (equalsIgnoringCase(command, "rb")) {
+        if (at < words.size() && equalsIgnoringCase(words[at], "-g")) ++at;
         return receive(DszAction::receiveYmodem, words, at, port);
     }
     return failed("\"" + command + "\" is not a command of this DSZ (sz, sb, rz, rz -r, rb -g)");

@@ -1,4 +1,5 @@
 // dsz.com: DSZ's command lines, carried out with lrzsz over the serial port they name.
+#include "dos/names.h"
 #include "standins/dsz_line.h"
 #include "standins/message.h"
 #include "standins/standin.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     TransferJob job;
     job.port = request.port;
     job.names = request.files;
-    job.receiveDir = request.directory;
+    job.receiveDir = resolveName(request.directory).path;
     switch (request.action) {
     case DszAction::sendZmodem: job.kind = ToolKind::zmodemSend; break;
     case DszAction::sendYmodem: job.kind = ToolKind::ymodemSend; break;

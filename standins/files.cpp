@@ -1,23 +1,16 @@
 #include "standins/files.h"
 
+#include "dos/names.h"
 #include "standins/message.h"
-#include "standins/wildcard.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool checkSendFile(const std::string& name) {
     struct stat st {};
@@ -42,56 +35,16 @@ bool checkSendFile(const std::string& name) {
     return true;
 }
 
-// The regular files in the directory part of pattern that its last component matches.
-std::vector<std::string> matches(const std::string& pattern) {
-    std::size_t slash = pattern.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
-    std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    std::vector<std::string> found;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (!wildcardMatch(last, name)) continue;
-        struct stat st {};
-        if (stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            found.push_back(dir + name);
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 } // namespace
-
-std::string findProgram(const std::vector<std::string>& names) {
-    const char* path = std::getenv("PATH");
-    std::string entries = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (const std::string& name : names) {
-        std::size_t start = 0;
-        while (start <= entries.size()) {
-            std::size_t end = entries.find(':', start);
-            if (end == std::string::npos) end = entries.size();
-            std::string dir = entries.substr(start, end - start);
-            std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-            struct stat st {};
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-            start = end + 1;
-        }
-    }
-    return "";
-}
 
 bool expandSendNames(const std::vector<std::string>& names, std::vector<std::string>& files) {
     bool good = true;
     for (const std::string& name : names) {
-        struct stat st {};
-        std::size_t slash = name.rfind('/');
-        std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (stat(name.c_str(), &st) != 0 && hasWildcard(last)) {
-            std::vector<std::string> found = matches(name);
+        // Names are read as kcmd reads them: either separator, letters without case
+        // where the name as written is missing, wildcards in the last component.
+        if (hasWildcards(splitName(name).last)) {
+            std::vector<std::string> found = matchFiles(name).paths;
+            std::sort(found.begin(), found.end());
             if (found.empty()) {
                 say("no file matches " + name);
                 good = false;
@@ -102,8 +55,9 @@ bool expandSendNames(const std::vector<std::string>& names, std::vector<std::str
             }
             continue;
         }
-        if (!checkSendFile(name)) good = false;
-        files.push_back(name);
+        std::string file = resolveName(name).path;
+        if (!checkSendFile(file)) good = false;
+        files.push_back(file);
     }
     return good;
 }

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-// The first of names found as an executable file on PATH, as a path; empty when none is.
-std::string findProgram(const std::vector<std::string>& names);
-
 // The files that names stand for, wildcards expanded; true when every one is a readable
 // regular file and every wildcard matched.
 bool expandSendNames(const std::vector<std::string>& names, std::vector<std::string>& files);

@@ -1,5 +1,6 @@
 #include "standins/standin.h"
 
+#include "dos/programs.h"
 #include "standins/files.h"
 #include "standins/line.h"
 #include "standins/message.h"
@@ -8,6 +9,11 @@
 
 #include <cstdlib>
 
+namespace {
+// Where the protocol programs are looked for when PATH is not set.
+constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+} // namespace
+
 int runTransfer(const TransferJob& job) {
     int stallSeconds = stallSecondsSetting(std::getenv("KESTRA_STALL_SECONDS"));
     if (stallSeconds < 0) {
@@ -15,7 +21,13 @@ int runTransfer(const TransferJob& job) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    std::string path = findProgram(names);
+    const char* searchPath = std::getenv("PATH");
+    std::vector<std::string> directories =
+        searchPathEntries(searchPath ? searchPath : kDefaultPath);
+    // lrzsz's own name anywhere on PATH before its other one.
+    std::string path;
+    for (std::size_t i = 0; i < names.size() && path.empty(); ++i)
+        path = findProgram(directories, {names[i]}, LetterCase::exact);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");

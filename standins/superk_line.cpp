@@ -1,7 +1,7 @@
 #include "standins/superk_line.h"
 
+#include "dos/names.h"
 #include "standins/port_number.h"
-#include "standins/words.h"
 
 const char* const superkUsage =
     "usage: superk pN [sSPEED] m MODE f NAMES...\n"
@@ -49,9 +49,9 @@ SuperkRequest parseSuperkLine(const std::vector<std::string>& words) {
     bool names = false;
     while (at < words.size() && !names) {
         const std::string& word = words[at++];
-        if (sameWord(word, "f")) {
+        if (equalsIgnoringCase(word, "f")) {
             names = true;
-        } else if (sameWord(word, "m")) {
+        } else if (equalsIgnoringCase(word, "m")) {
             if (at == words.size()) return failed("\"m\" needs a mode");
             mode = words[at++];
         } else if (word[0] == 'p' || word[0] == 'P') {

@@ -1,4 +1,5 @@
 // superk: SuperK's command lines, carried out with C-Kermit over the serial port they name.
+#include "dos/names.h"
 #include "standins/files.h"
 #include "standins/message.h"
 #include "standins/standin.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
         job.names = request.names;
     } else {
         job.kind = ToolKind::kermitReceive;
-        receiveTarget(request.names.empty() ? "" : request.names[0], job.receiveDir, job.asName);
+        receiveTarget(resolveName(request.names.empty() ? "" : request.names[0]).path,
+                      job.receiveDir, job.asName);
     }
     return runTransfer(job);
 }

@@ -1,7 +1,7 @@
 #include "standins/unavailable_lines.h"
 
+#include "dos/names.h"
 #include "standins/port_number.h"
-#include "standins/words.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ PortRequest portOption(const std::string& word, const char* head) {
 
 bool startsWith(const std::string& word, const char* head) {
     std::string h(head);
-    return word.size() >= h.size() && sameWord(word.substr(0, h.size()), head);
+    return word.size() >= h.size() && equalsIgnoringCase(word.substr(0, h.size()), head);
 }
 
 } // namespace
 
 PortRequest parseLynxLine(const std::vector<std::string>& words) {
     if (words.empty()) return usage();
-    if (!sameWord(words[0], "r") && !sameWord(words[0], "s"))
+    if (!equalsIgnoringCase(words[0], "r") && !equalsIgnoringCase(words[0], "s"))
         return failed("\"" + words[0] + "\" is neither r (receive) nor s (send)");
     if (words.size() < 2 || words[1].empty() || words[1][0] != '/')
         return failed("no port (/N) after \"" + words[0] + "\"");

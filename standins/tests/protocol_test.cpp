@@ -2,7 +2,6 @@
 #include "standins/progress.h"
 #include "standins/protocol_commands.h"
 #include "standins/receive_dir.h"
-#include "standins/wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -91,23 +90,6 @@ TEST(StandinProgress, ReadsCountersAndSetting) {
     EXPECT_EQ(stallSecondsSetting("5"), 5);
     for (const char* bad : {"5s", "-1", " 5", "99999999999"})
         EXPECT_EQ(stallSecondsSetting(bad), -1);
-}
-
-TEST(StandinWildcard, MatchesTheDosWay) {
-    struct Case {
-        const char* pattern;
-        const char* name;
-        bool match;
-    } cases[] = {
-        {"*.zip", "A.ZIP", true},   {"*.ZIP", "a.zip", true}, {"?.zip", "ab.zip", false},
-        {"a?c", "abc", true},       {"*.*", "README", true},  {"*.*", ".hidden", false},
-        {"*", ".hidden", false},    {"*z*", "lazy", true},    {"*.zip", "a.zip.bak", false},
-        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXcYb", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
-    EXPECT_TRUE(hasWildcard("*.zip"));
-    EXPECT_FALSE(hasWildcard("a.zip"));
 }
 
 TEST(StandinReceiveArea, CandidateNames) {

@@ -1,4 +1,4 @@
-#include "console/dos_names.h"
+#include "dos/names.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,8 @@ TEST(WildcardMatch, StarQuestionCaseAndHiddenNames) {
         {"[ab]", "[AB]", true},
         {"\xc4*", "\xe4x", false}, // only ASCII letters are compared without case
         {"\xc4*", "\xc4x", true},
+        {"*z*", "lazy", true},
+        {"a*b*c", "aXcYb", false},
         // Hidden names never match a wildcard, but do match their own name.
         {"*.*", ".profile", false},
         {"*", ".profile", false},
@@ -50,6 +52,18 @@ TEST(WildcardMatch, StarQuestionCaseAndHiddenNames) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+// Stars are never tried in combination: a backtracking matcher takes time that grows
+// with the number of ways to place the stars (here beyond any test's timeout), this one
+// time in proportion to the name for a given pattern.
+TEST(WildcardMatch, ManyStarsAgainstALongName) {
+    const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
+    const std::string name(20000, 'a');
+    EXPECT_FALSE(wildcardMatch(pattern, name));
+    EXPECT_TRUE(wildcardMatch(pattern, name + "b"));
+    EXPECT_TRUE(wildcardMatch(pattern + ".*", name + "B"));
+    EXPECT_FALSE(wildcardMatch("*?*?*?*?*?*?*?*?*?*?*?*?*b", name));
 }
 
 TEST(SplitName, DirectoryAndLastComponent) {

@@ -1,5 +1,5 @@
-#include "console/dos_names.h"
 #include "console/files.h"
+#include "dos/names.h"
 
 #include "scratch_directory.h"
 

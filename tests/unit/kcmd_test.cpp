@@ -283,3 +283,33 @@ TEST_F(Kcmd, StagedTransferFindsTheCopyInTheCurrentDirectory) {
     EXPECT_EQ(dsz.status, 0) << dsz.err;
     EXPECT_EQ(dsz.out, "staged port 2 rz\n");
 }
+
+// Names as written win over names in other letter case: in one directory every
+// candidate name as written comes before any in other case; COPY overwrites a target
+// as written, and two sources that differ only in letter case go to one target.
+TEST_F(Kcmd, NamesAsWrittenWinOverOtherLetterCase) {
+    writeScript(work / "DSZ", "echo other case");
+    writeScript(work / "tool", "echo tool as written");
+    writeScript(work / "TOOL", "echo TOOL as written");
+    EXPECT_EQ(run({"/C", "dsz"}).out, "dsz\n");
+    EXPECT_EQ(run({"/C", "Dsz"}).out, "other case\n");
+    EXPECT_EQ(run({"/C", "tool"}).out, "tool as written\n");
+    EXPECT_EQ(run({"/C", "TOOL"}).out, "TOOL as written\n");
+    EXPECT_EQ(run({"/C", "Tool"}).status, 0);
+
+    writeFile(work / "OUT" / "a.txt", "old exact");
+    Outcome exact = run({"/C", "copy a.txt OUT"});
+    EXPECT_EQ(exact.status, 0) << exact.err;
+    EXPECT_EQ(readFile(work / "OUT" / "a.txt"), "aaa");
+    EXPECT_EQ(readFile(work / "OUT" / "A.TXT"), "old");
+
+    fs::remove_all(work / "OUT");
+    fs::create_directories(work / "OUT");
+    writeFile(work / "b.txt", "small b");
+    Outcome both = run({"/C", "copy ?.txt OUT"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "        3 file(s) copied\n");
+    std::set<std::string> names = namesIn(work / "OUT");
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names.count("a.txt"));
+}

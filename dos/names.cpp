@@ -1,7 +1,8 @@
-#include "console/dos_names.h"
+#include "dos/names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -9,15 +10,14 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool hidden(std::string_view name) {
     return !name.empty() && name[0] == '.';
 }
 
-// Plain "*" and "?" matching, with backtracking to the last "*" only.
+// Plain "*" and "?" matching. On a mismatch only the last "*" seen takes one more
+// character: an earlier "*" never needs to, since the last one can take whatever
+// it would have. So each character of the name is tried against at most the whole
+// pattern, never against combinations of stars.
 bool globMatch(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0;
     std::size_t starP = std::string_view::npos, starN = 0;
@@ -46,38 +46,11 @@ bool entryExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string joinPath(const std::string& directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    if (directory.back() == '/') return directory + std::string(name);
-    return directory + "/" + std::string(name);
-}
-
-// The first entry of `directory` whose name equals `name` without case, or "".
-std::string caseBlindEntry(const std::string& directory, std::string_view name) {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (equalsIgnoringCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -108,6 +81,35 @@ std::string posixSeparators(std::string_view dosName) {
     return s;
 }
 
+std::string joinPath(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::vector<std::string> findEntries(const std::string& directory,
+                                     const std::vector<std::string>& names) {
+    std::vector<std::string> found(names.size());
+    bool allFound = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (entryExists(joinPath(directory, names[i])))
+            found[i] = names[i];
+        else
+            allFound = false;
+    }
+    if (allFound) return found;
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir)) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (found[i].empty() && equalsIgnoringCase(entry->d_name, names[i]))
+                found[i] = entry->d_name;
+    }
+    closedir(dir);
+    return found;
+}
+
 ResolvedName resolveName(std::string_view dosName) {
     std::string written = posixSeparators(dosName);
     if (written.empty()) return {written, false};
@@ -126,15 +128,10 @@ ResolvedName resolveName(std::string_view dosName) {
             path = joinPath(path, component);
             continue;
         }
-        std::string exact = joinPath(path, component);
-        if (entryExists(exact)) {
-            path = exact;
-            continue;
-        }
-        std::string entry = caseBlindEntry(path, component);
+        std::string entry = findEntries(path, {std::string(component)})[0];
         if (entry.empty()) {
             found = false;
-            path = exact;
+            path = joinPath(path, component);
         } else {
             path = joinPath(path, entry);
         }
@@ -184,4 +181,18 @@ Matches matchFiles(std::string_view pattern) {
     }
     closedir(dir);
     return matches;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isExecutableFile(const std::string& path) {
+    return isRegularFile(path) && access(path.c_str(), X_OK) == 0;
 }

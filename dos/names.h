@@ -1,22 +1,30 @@
 // DOS names on a POSIX file system: "\" and "/" both separate, letters are
 // matched without case when the name as written does not exist, "*" and "?"
 // are wildcards in the last component, and names starting with "." are hidden.
+// kestra, kcmd and the transfer stand-ins all read names through these rules.
 #pragma once
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Pure: "*" and "?" against one name, ASCII letters without case; "*.*" matches
-// every name; a hidden name (leading ".") never matches a wildcard pattern.
+// every name; a hidden name (leading ".") never matches a wildcard pattern. Takes
+// time in proportion to the length of the name times that of the pattern.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 bool hasWildcards(std::string_view name);
+
+// Pure: the ASCII letter in lower case; every other byte as it is.
+char lowerAscii(char c);
 
 // Pure: equal when ASCII letters are compared without case; other bytes exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Pure: "\" turned into "/".
 std::string posixSeparators(std::string_view dosName);
+
+// Pure: name inside directory, with one "/" between them ("" directory: name alone).
+std::string joinPath(std::string_view directory, std::string_view name);
 
 // The existing path a DOS name refers to, found component by component (an exact
 // match wins over a case-blind one). When some component does not exist, the
@@ -26,6 +34,13 @@ struct ResolvedName {
     bool exists;
 };
 ResolvedName resolveName(std::string_view dosName);
+
+// For each of names, the entry of directory ("": the current one) it stands for: the
+// name as written when that exists, else the first entry equal to it without case,
+// else "". The directory is read at most once, and not at all when every name exists
+// as written.
+std::vector<std::string> findEntries(const std::string& directory,
+                                     const std::vector<std::string>& names);
 
 // Directory part and last component of a DOS name ("" directory: the current one).
 struct SplitName {
@@ -41,3 +56,8 @@ struct Matches {
     bool directoryFound;
 };
 Matches matchFiles(std::string_view pattern);
+
+// Following symbolic links, as opening the name would.
+bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
+bool isExecutableFile(const std::string& path);

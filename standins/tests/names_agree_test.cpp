@@ -1,0 +1,161 @@
+// dsz.com and kcmd read a DOS name the same way: for each name of one table, the files
+// that "dsz port 1 sz NAME" hands to sz are the files that kcmd's "COPY NAME DIR" copies,
+// and both are the ones the table expects. The sz found on PATH here only records its
+// arguments; each fixture file holds its own path, so a copy tells where it came from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef KCMD_PATH
+#error "KCMD_PATH must name the kcmd binary"
+#endif
+#ifndef DSZ_PATH
+#error "DSZ_PATH must name the dsz.com stand-in"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs program with arguments in directory, the given variables added to the
+// environment, the standard streams to /dev/null; its exit status.
+int run(const std::string& program, const std::vector<std::string>& arguments,
+        const fs::path& directory, const std::vector<std::pair<std::string, std::string>>& env) {
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int none = open("/dev/null", O_RDWR);
+        if (none < 0 || chdir(directory.c_str()) != 0) _exit(99);
+        dup2(none, STDIN_FILENO);
+        dup2(none, STDOUT_FILENO);
+        dup2(none, STDERR_FILENO);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        execv(program.c_str(), argv.data());
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+class NamesAgree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "names_agree_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        work = root / "work";
+        fs::create_directories(work / "sub");
+        fs::create_directories(work / "dir.txt");
+        fs::create_directories(root / "bin");
+        for (const char* name : {"sub/f.dat", "sub/g.txt", "sub/.h.dat", "DSZ", "dsz.com",
+                                 "Notes.TXT", "a.txt", ".hidden"})
+            writeFile(work / name, name);
+        writeFile(root / "bin" / "sz",
+                  "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >\"$SZ_LOG\"\n");
+        fs::permissions(root / "bin" / "sz", fs::perms(0755));
+
+        // The line: a pseudo-terminal, kept open on this side for the whole test.
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        line = ptsname(master);
+    }
+    void TearDown() override {
+        if (master >= 0) close(master);
+        fs::remove_all(root);
+    }
+
+    // What "dsz port 1 sz name" gives sz to send: the fixture paths of those files.
+    std::set<std::string> sentByDsz(const std::string& name) {
+        fs::path log = root / "sz.log";
+        fs::remove(log);
+        int status = run(
+            DSZ_PATH, {"port", "1", "sz", name}, work,
+            {{"KESTRA_COM1", line}, {"PATH", (root / "bin").string()}, {"SZ_LOG", log.string()}});
+        std::set<std::string> sent;
+        std::istringstream arguments(readFile(log));
+        bool files = false;
+        for (std::string argument; std::getline(arguments, argument);) {
+            if (files) sent.insert(readFile(work / argument));
+            if (argument == "--") files = true;
+        }
+        EXPECT_EQ(status == 0, !sent.empty()) << "dsz exit status " << status;
+        return sent;
+    }
+
+    // What "COPY name out\" copies, by the paths the copies hold.
+    std::set<std::string> copiedByKcmd(const std::string& name) {
+        fs::path out = root / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        int status = run(KCMD_PATH, {"/C", "COPY " + name + " " + out.string() + "\\"}, work, {});
+        std::set<std::string> copied;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out))
+            copied.insert(readFile(entry.path()));
+        EXPECT_EQ(status == 0, !copied.empty()) << "kcmd exit status " << status;
+        return copied;
+    }
+
+    fs::path root, work;
+    int master = -1;
+    std::string line;
+};
+
+TEST_F(NamesAgree, DszAndKcmdFindTheSameFiles) {
+    struct Case {
+        const char* name;
+        std::set<std::string> files;
+    } cases[] = {
+        {"sub/f.dat", {"sub/f.dat"}},
+        {"SUB\\F.DAT", {"sub/f.dat"}},
+        {"Sub\\*.DAT", {"sub/f.dat"}},
+        {"sub\\?.*", {"sub/f.dat", "sub/g.txt"}},
+        {"A.TXT", {"a.txt"}},
+        {"dsz", {"DSZ"}},
+        {"DSZ.*", {"DSZ", "dsz.com"}},
+        {"*.txt", {"Notes.TXT", "a.txt"}}, // not the directory dir.txt
+        {"?.TXT", {"a.txt"}},
+        {"*", {"DSZ", "dsz.com", "Notes.TXT", "a.txt"}},
+        {"*.*", {"DSZ", "dsz.com", "Notes.TXT", "a.txt"}},
+        // Hidden names: found by their own name, never by a wildcard.
+        {".hidden", {".hidden"}},
+        {"SUB\\.H.DAT", {"sub/.h.dat"}},
+        {"sub\\*.dat", {"sub/f.dat"}},
+        {"missing.txt", {}},
+        {"nodir\\*.*", {}},
+        {"*.zip", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sentByDsz(c.name), c.files);
+        EXPECT_EQ(copiedByKcmd(c.name), c.files);
+    }
+}
+
+} // namespace
