@@ -38,7 +38,7 @@ if [ -z "$cxx" ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRA_SANITIZE=ON -DKESTRA_FUZZ=ON -DKESTRA_TESTS=OFF >/dev/null
+  -DKESTRA_SANITIZE=ON -DKESTRA_FUZZ=ON -DKESTRA_TESTS=OFF -DKESTRA_WERROR=ON >/dev/null
 cmake --build "$build" --target fuzz_targets
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

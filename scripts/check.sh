@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds kestra and runs every test three ways: the normal build; the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan); and a
-# short pass of every fuzz target (fuzz/run.sh, build-fuzz).
+# short pass of every fuzz target (fuzz/run.sh, build-fuzz). Every build treats a
+# compiler warning as an error.
 #   KESTRA_FUZZ_SECONDS  seconds for each fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_SANITIZE=ON \
+  -DKESTRA_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # A sanitizer report aborts the process, so that it can't pass for one of kestra's
 # own exit statuses (a report's default status, 1, is the failure stop's). Reports
