@@ -3,6 +3,7 @@
 #include "console/display.h"
 #include "console/failure.h"
 #include "console/terminal.h"
+#include "posix/child.h"
 
 #include <cerrno>
 #include <csignal>
@@ -64,26 +65,6 @@ std::string executableFile() {
 #endif
 }
 
-struct IgnoredSignals {
-    struct sigaction interrupt, quit;
-};
-
-// While the interpreter runs, Ctrl+C and Ctrl+\ are for the program it starts.
-IgnoredSignals ignoreKeyboardSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    IgnoredSignals previous{};
-    sigaction(SIGINT, &ignore, &previous.interrupt);
-    sigaction(SIGQUIT, &ignore, &previous.quit);
-    return previous;
-}
-
-void restoreKeyboardSignals(const IgnoredSignals& previous) {
-    sigaction(SIGINT, &previous.interrupt, nullptr);
-    sigaction(SIGQUIT, &previous.quit, nullptr);
-}
-
 // Starts the interpreter with the keyboard signals at their defaults and nothing blocked;
 // 0 or the error number.
 int spawnInterpreter(const std::string& interpreter, const std::string& text, pid_t& child) {
@@ -128,8 +109,7 @@ void runCommand(std::string_view text, Where where) {
     int error = spawnInterpreter(interpreter, std::string(text), child);
     if (error == 0) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitForChild(child, status);
     }
     restoreKeyboardSignals(previous);
     resumeTerminal();

@@ -1,9 +1,10 @@
 #include "console/terminal.h"
 
+#include "posix/io.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -60,20 +61,9 @@ termios makeRaw(termios mode) {
     return mode;
 }
 
-void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            poll(&out, 1, -1);
-        } else {
-            return; // the screen is gone; nothing sensible is left to do with the bytes
-        }
-    }
+// A failed write means the screen is gone; nothing sensible is left to do with the bytes.
+void writeScreen(std::string_view bytes) {
+    writeAll(STDOUT_FILENO, bytes);
 }
 
 void stopTerminalAtExit() {
@@ -122,7 +112,7 @@ bool keyboardIsTerminal() {
 }
 
 void writeOut(std::string_view bytes) {
-    if (held.empty()) return writeAll(bytes);
+    if (held.empty()) return writeScreen(bytes);
     held += bytes;
     flushOut();
 }
@@ -135,7 +125,7 @@ void flushOut() {
     if (held.empty()) return;
     std::string bytes;
     bytes.swap(held);
-    writeAll(bytes);
+    writeScreen(bytes);
 }
 
 TerminalSize terminalSize() {

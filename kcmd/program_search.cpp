@@ -3,6 +3,7 @@
 #include "dos/names.h"
 #include "dos/programs.h"
 #include "kcmd/output.h"
+#include "posix/child.h"
 
 #include <cerrno>
 #include <csignal>
@@ -47,13 +48,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
 
     // Like a shell, kcmd lets Ctrl+C and Ctrl+\ end the program, not itself;
     // the program gets the dispositions that kcmd was started with.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInt {
-    }, oldQuit{};
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
+    IgnoredSignals old = ignoreKeyboardSignals();
 
     // posix_spawn rather than fork: the program starts without a copy of kcmd's
     // address space being made first.
@@ -61,8 +56,8 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    if (old.interrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (old.quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
@@ -75,19 +70,13 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
         status = error == ENOENT ? 127 : 126;
     } else {
         int waitStatus = 0;
-        pid_t done;
-        while ((done = waitpid(child, &waitStatus, 0)) < 0 && errno == EINTR) {
-        }
-        if (done < 0) {
+        if (!waitForChild(child, waitStatus)) {
             complain("Lost track of " + path + ": " + std::strerror(errno));
             status = 126;
-        } else if (WIFSIGNALED(waitStatus)) {
-            status = 128 + WTERMSIG(waitStatus);
         } else {
-            status = WEXITSTATUS(waitStatus);
+            status = exitCode(waitStatus);
         }
     }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    restoreKeyboardSignals(old);
     return status;
 }

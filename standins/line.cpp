@@ -1,5 +1,6 @@
 #include "standins/line.h"
 
+#include "posix/clock.h"
 #include "standins/message.h"
 #include "standins/port_number.h"
 
@@ -32,12 +33,6 @@ bool speedConstant(int speed, speed_t& constant) {
             return true;
         }
     return false;
-}
-
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // Waits until the line has sent what it holds, or gives up after seconds.

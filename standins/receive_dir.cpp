@@ -1,5 +1,6 @@
 #include "standins/receive_dir.h"
 
+#include "posix/io.h"
 #include "standins/message.h"
 
 #include <cerrno>
@@ -50,13 +51,10 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
             good = false;
             break;
         }
-        for (ssize_t done = 0; done < n && good;) {
-            ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) good = false;
-            done += w > 0 ? w : 0;
+        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            good = false;
+            break;
         }
-        if (!good) break;
     }
     timespec times[2] = {original.st_atim, original.st_mtim};
     if (good) good = futimens(out, times) == 0;

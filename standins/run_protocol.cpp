@@ -1,5 +1,7 @@
 #include "standins/run_protocol.h"
 
+#include "posix/child.h"
+#include "posix/clock.h"
 #include "standins/message.h"
 #include "standins/progress.h"
 
@@ -18,12 +20,6 @@ volatile sig_atomic_t endSignal = 0;
 
 void noteEnd(int) {
     endSignal = 1;
-}
-
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 void pause(long milliseconds) {
@@ -96,12 +92,6 @@ int scriptPipe(const std::string& script) {
     _exit(127);
 }
 
-int exitStatus(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
-}
-
 // Ends the program: asked first, forced when it does not go within a few seconds.
 int endChild(pid_t child) {
     kill(child, SIGTERM);
@@ -112,8 +102,7 @@ int endChild(pid_t child) {
         pause(50);
     }
     kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitForChild(child, status);
     return status;
 }
 
@@ -140,12 +129,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             return outcome;
         }
     }
-    struct sigaction ignore {};
-    struct sigaction oldInt {};
-    struct sigaction oldQuit {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
+    IgnoredSignals oldSignals = ignoreKeyboardSignals();
 
     pid_t child = fork();
     if (child == 0) startChild(run, line, script);
@@ -179,9 +163,8 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             pause(100);
         }
-        outcome.status = exitStatus(status);
+        outcome.status = exitCode(status);
     }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    restoreKeyboardSignals(oldSignals);
     return outcome;
 }
