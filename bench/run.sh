@@ -9,9 +9,10 @@ build=${BENCH_BUILD:-build-bench}
 
 scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace
 
-# BENCH_CMAKE_ARGS is split as the shell would, quotes included:
+# BENCH_CMAKE_ARGS is split at blanks, quotes included but nothing else of the shell's
+# (xargs reads quotes as the shell does and runs nothing of what it reads):
 # BENCH_CMAKE_ARGS='"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"'
-eval "extra=(${BENCH_CMAKE_ARGS:-})"
+mapfile -t extra < <(xargs -r -n1 printf '%s\n' <<<"${BENCH_CMAKE_ARGS:-}")
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRA_TESTS=OFF \
   "${extra[@]}" >/dev/null
 # Everything but the tests: kestra, kcmd and, where they exist, the screens.

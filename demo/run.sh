@@ -83,8 +83,9 @@ if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v
     "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" || status=$?
     echo "demo: kestra ended with status $status."
     for folder in line/received in dszin stage; do
-        if [ -n "$(ls -A "$folder" 2>/dev/null)" ]; then
-            echo "  ${demo#"$root"/}/$folder: $(ls -A "$folder" | tr '\n' ' ')"
+        entries=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f ' 2>/dev/null || true)
+        if [ -n "$entries" ]; then
+            echo "  ${demo#"$root"/}/$folder: $entries"
         fi
     done
     echo "  the peer's log: ${demo#"$root"/}/line/peer.log"

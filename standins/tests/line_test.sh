@@ -42,7 +42,7 @@ start_line() {
     socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far$far_options" \
         2>"$work/socat.log" &
     line_pid=$!
-    pids+=($line_pid)
+    pids+=("$line_pid")
     for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
     fail "socat made no pty pair"
 }
@@ -60,9 +60,11 @@ far() {
     local dir=$1
     shift
     far_reset
+    # The far end of the line is a terminal: it is read and written both.
+    # shellcheck disable=SC2094
     (cd "$dir" && exec timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
     far_pid=$!
-    pids+=($far_pid)
+    pids+=("$far_pid")
 }
 
 far_wait() {
@@ -94,12 +96,16 @@ same() {
     cmp -s "$1" "$2" || fail "$2 differs from $1"
 }
 
+holds_entries() {
+    [ -n "$(find "$1" -mindepth 1 -maxdepth 1 -print -quit)" ]
+}
+
 # Nothing of a receive is left in dir but the files named.
 expect_only() {
     local dir=$1
     shift
     local found
-    found=$(cd "$dir" && ls -A | sort | tr '\n' ' ')
+    found=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
     local wanted=
     [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
     [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
@@ -147,7 +153,7 @@ zmodem_resume)
     [ "$status" != 0 ] || fail "a receive cut off ended with status 0"
     wait "$line_pid"
     partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
-    [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ] || fail "partial file of $partial bytes"
+    { [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ]; } || fail "partial file of $partial bytes"
     cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
     # The resume, on a line that would die before three quarters of the file could cross it.
     start_line $((size * 3 / 4))
@@ -236,7 +242,7 @@ superk_receive)
     standin superk p1 s2400 m rs f "$work/in/"
     expect_status 0
     far_wait
-    [ ! -e "$work/escaped.bin" ] && [ ! -e /tmp/escaped.bin ] || fail "a file landed outside"
+    { [ ! -e "$work/escaped.bin" ] && [ ! -e /tmp/escaped.bin ]; } || fail "a file landed outside"
     same "$work/out/first.bin" "$work/in/escaped.bin"
     expect_only "$work/in" first.bin first.bin.0 "Second File.bin" escaped.bin
     ;;
@@ -261,7 +267,7 @@ staged_copy)
     ;;
 refusals)
     start_line
-    cd "$work/out"
+    cd "$work/out" || fail "no directory $work/out"
     refuse() { # expected-status message [VARIABLE=VALUE...] program args...
         local want=$1 message=$2
         shift 2
@@ -321,9 +327,9 @@ locked_port)
     start_line
     KESTRA_STALL_SECONDS=0 timeout 90 "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/first.err" &
     first=$!
-    pids+=($first)
-    for _ in $(seq 600); do ls -A "$work/in" | grep -q . && break; sleep 0.1; done
-    ls -A "$work/in" | grep -q . || fail "the first receive never started"
+    pids+=("$first")
+    for _ in $(seq 600); do holds_entries "$work/in" && break; sleep 0.1; done
+    holds_entries "$work/in" || fail "the first receive never started"
     cd "$work/out" && standin dsz.com port 1 sz first.bin
     expect_status 1
     expect_message "port 1 ($near) is in use by another program"
@@ -346,7 +352,7 @@ watchdog)
     far_reset
     timeout 60 cat "$far" > "$work/heard" &
     listener=$!
-    pids+=($listener)
+    pids+=("$listener")
     # A receiver whose sender never comes.
     standin dsz.com port 1 rz "$work/in"
     expect_status 1
