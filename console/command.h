@@ -6,8 +6,7 @@
 
 constexpr std::size_t kCommandLimit = 124;
 
-void runCommand(std::string_view text,
-                Where where = Where::here());
+void runCommand(std::string_view text, Where where = Where::here());
 
 // $COMSPEC when set and not empty, else kcmd beside this executable, else the
 // one in the install prefix.

@@ -1,7 +1,7 @@
 // Settings fields: the reader of a file's text fields.
 #pragma once
-#include <cstddef>
 #include "console/where.h"
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +15,5 @@ struct FieldsRead {
 FieldsRead parseFields(std::string_view bytes, std::size_t count);
 
 // Opens the named file, reads `count` fields, closes it. Failures end the run.
-std::vector<std::string>
-readSettingsFields(std::string_view fileName, std::size_t count,
-                   Where where = Where::here());
+std::vector<std::string> readSettingsFields(std::string_view fileName, std::size_t count,
+                                            Where where = Where::here());

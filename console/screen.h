@@ -1,8 +1,8 @@
 // Display memory and the screen files.
 #pragma once
+#include "console/where.h"
 #include <cstddef>
 #include <cstdint>
-#include "console/where.h"
 #include <string>
 #include <string_view>
 
@@ -34,12 +34,10 @@ unsigned char* displayMemory();
 
 // Pure: the bytes that paint the cells of page 0 in [first, last) display-memory
 // byte offsets onto a terminal of the given size, restoring cursor and colours.
-std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last,
-                      int columns, int rows, unsigned char restoreAttribute);
+std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last, int columns,
+                      int rows, unsigned char restoreAttribute);
 
-void loadScreenImage(std::string_view fileName,
-                     Where where = Where::here());
+void loadScreenImage(std::string_view fileName, Where where = Where::here());
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
-                const std::string& screenStyle,
-                Where where = Where::here());
+                const std::string& screenStyle, Where where = Where::here());

@@ -2,6 +2,7 @@
 // directory to work in, and a forked child for the operations that end the run.
 #pragma once
 #include "console/failure.h"
+#include "console/where.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include "console/where.h"
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -103,8 +103,7 @@ inline ChildOutcome inChild(const std::function<void()>& body) {
 }
 
 // The failure stop ended the child with this failure, named for the step at `where`.
-inline void expectFailure(const ChildOutcome& outcome, Failure failure,
-                          const Where& where) {
+inline void expectFailure(const ChildOutcome& outcome, Failure failure, const Where& where) {
     EXPECT_EQ(outcome.exitStatus, kExitFailure);
     EXPECT_NE(outcome.out.find(failureReport(failure, where)), std::string::npos)
         << "output: " << outcome.out;
