@@ -18,13 +18,13 @@ std::string findProgram(const std::vector<std::string>& directories,
                         const std::vector<std::string>& names, LetterCase letterCase) {
     for (const std::string& written : directories) {
         std::string directory = written;
-        if (letterCase == LetterCase::ignored && !directory.empty())
+        if (letterCase == LetterCase::Ignored && !directory.empty())
             directory = resolveName(directory).path;
         for (const std::string& name : names) {
             std::string path = joinPath(directory, name);
             if (isExecutableFile(path)) return path;
         }
-        if (letterCase == LetterCase::exact) continue;
+        if (letterCase == LetterCase::Exact) continue;
         std::vector<std::string> entries = findEntries(directory, names);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (entries[i].empty() || entries[i] == names[i]) continue;

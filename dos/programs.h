@@ -8,11 +8,11 @@
 // current directory and is given as "".
 std::vector<std::string> searchPathEntries(std::string_view pathValue);
 
-enum class LetterCase { exact, ignored };
+enum class LetterCase { Exact, Ignored };
 
 // The first executable regular file that one of names stands for, directory by directory,
 // in each directory the names in order; "" when there is none. Every name is tried as
-// written first; with LetterCase::ignored, a directory where none of them is found that
+// written first; with LetterCase::Ignored, a directory where none of them is found that
 // way is read once, for all of them, comparing letters without case.
 std::string findProgram(const std::vector<std::string>& directories,
                         const std::vector<std::string>& names, LetterCase letterCase);

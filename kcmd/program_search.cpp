@@ -37,7 +37,7 @@ std::string findCommandProgram(std::string_view name) {
     }
     const char* path = std::getenv("PATH");
     return findProgram(searchDirectories(path ? path : ""), candidateNames(name),
-                       LetterCase::ignored);
+                       LetterCase::Ignored);
 }
 
 int runProgram(const std::string& path, const std::vector<std::string>& words) {

@@ -27,7 +27,7 @@ int runTransfer(const TransferJob& job) {
     // lrzsz's own name anywhere on PATH before its other one.
     std::string path;
     for (std::size_t i = 0; i < names.size() && path.empty(); ++i)
-        path = findProgram(directories, {names[i]}, LetterCase::exact);
+        path = findProgram(directories, {names[i]}, LetterCase::Exact);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
