@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -52,6 +53,13 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = lowerAscii(c);
+    return lower;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -91,20 +99,24 @@ std::string joinPath(std::string_view directory, std::string_view name) {
 std::vector<std::string> findEntries(const std::string& directory,
                                      const std::vector<std::string>& names) {
     std::vector<std::string> found(names.size());
-    bool allFound = true;
+    // The names still missing, by their letters in lower case: one look-up an entry.
+    std::unordered_map<std::string, std::vector<std::size_t>> missing;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (entryExists(joinPath(directory, names[i])))
             found[i] = names[i];
         else
-            allFound = false;
+            missing[lowerCase(names[i])].push_back(i);
     }
-    if (allFound) return found;
+    if (missing.empty()) return found;
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return found;
     while (dirent* entry = readdir(dir)) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (found[i].empty() && equalsIgnoringCase(entry->d_name, names[i]))
-                found[i] = entry->d_name;
+        auto wanted = missing.find(lowerCase(entry->d_name));
+        if (wanted == missing.end()) continue;
+        for (std::size_t i : wanted->second)
+            found[i] = entry->d_name;
+        missing.erase(wanted);
+        if (missing.empty()) break;
     }
     closedir(dir);
     return found;

@@ -17,6 +17,9 @@ bool hasWildcards(std::string_view name);
 // Pure: the ASCII letter in lower case; every other byte as it is.
 char lowerAscii(char c);
 
+// Pure: the text with its ASCII letters in lower case.
+std::string lowerCase(std::string_view text);
+
 // Pure: equal when ASCII letters are compared without case; other bytes exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -177,10 +177,8 @@ int copyCommand(const Arguments& arguments) {
         // would where the directory is case-blind: the later one overwrites.
         std::unordered_map<std::string, std::string> made;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            std::string key;
-            for (char c : names[i])
-                key += lowerAscii(c);
-            auto earlier = made.try_emplace(key, entries[i].empty() ? names[i] : entries[i]).first;
+            std::string name = entries[i].empty() ? names[i] : entries[i];
+            auto earlier = made.try_emplace(lowerCase(names[i]), name).first;
             targets[i] = joinPath(destination.path, earlier->second);
         }
     }
