@@ -171,6 +171,24 @@ TEST_F(Files, DeleteFilesDeniedByTheDirectory) {
     EXPECT_TRUE(exists("sub/f.dat"));
 }
 
+// A directory that can be searched and written but not listed: a name as written is
+// deleted without a listing, and one in other letter case, which needs it, is not found.
+TEST_F(Files, DeleteFilesTakesTheNameAsWrittenWithoutAListing) {
+    ASSERT_EQ(chmod(path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir("stage", 0755), 0);
+    writeFile("stage/dsz.com", "x");
+    writeFile("stage/Other.com", "y");
+    ASSERT_EQ(chmod("stage", 0333), 0);
+    const auto here = Where::here();
+    ChildOutcome outcome = withoutPrivileges([&] { deleteFiles("STAGE\\dsz.com", here); });
+    if (outcome.exitStatus == kSkipped) GTEST_SKIP() << "can't give up privileges";
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out;
+    EXPECT_FALSE(exists("stage/dsz.com"));
+    expectFailure(withoutPrivileges([&] { deleteFiles("stage/other.com", here); }),
+                  Failure::FileNotFound, here);
+    EXPECT_TRUE(exists("stage/Other.com"));
+}
+
 TEST_F(Files, SameDirectoryComparesTheDirectoriesThemselves) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
     ASSERT_EQ(mkdir("other", 0755), 0);
