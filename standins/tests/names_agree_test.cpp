@@ -1,7 +1,8 @@
-// dsz.com and kcmd read a DOS name the same way: for each name of one table, the files
-// that "dsz port 1 sz NAME" hands to sz are the files that kcmd's "COPY NAME DIR" copies,
-// and both are the ones the table expects. The sz found on PATH here only records its
-// arguments; each fixture file holds its own path, so a copy tells where it came from.
+// dsz.com, superk and kcmd read a DOS name the same way: for each name of one table, the
+// files that "dsz port 1 sz NAME" hands to sz and "superk p1 m ss f NAME" to kermit are the
+// files that kcmd's "COPY NAME DIR" copies, and all are the ones the table expects. The sz
+// and kermit found on PATH here only record their arguments; each fixture file holds its
+// own path, so a copy tells where it came from.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,8 +19,8 @@
 #ifndef KCMD_PATH
 #error "KCMD_PATH must name the kcmd binary"
 #endif
-#ifndef DSZ_PATH
-#error "DSZ_PATH must name the dsz.com stand-in"
+#if !defined(DSZ_PATH) || !defined(SUPERK_PATH)
+#error "DSZ_PATH and SUPERK_PATH must name the dsz.com and superk stand-ins"
 #endif
 
 namespace fs = std::filesystem;
@@ -75,9 +76,11 @@ class NamesAgree : public ::testing::Test {
         for (const char* name : {"sub/f.dat", "sub/g.txt", "sub/.h.dat", "DSZ", "dsz.com",
                                  "Notes.TXT", "a.txt", ".hidden"})
             writeFile(work / name, name);
-        writeFile(root / "bin" / "sz",
-                  "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >\"$SZ_LOG\"\n");
-        fs::permissions(root / "bin" / "sz", fs::perms(0755));
+        for (const char* program : {"sz", "kermit"}) {
+            writeFile(root / "bin" / program,
+                      "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >\"$ARGUMENTS_LOG\"\n");
+            fs::permissions(root / "bin" / program, fs::perms(0755));
+        }
 
         // The line: a pseudo-terminal, kept open on this side for the whole test.
         master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -91,21 +94,24 @@ class NamesAgree : public ::testing::Test {
         fs::remove_all(root);
     }
 
-    // What "dsz port 1 sz name" gives sz to send: the fixture paths of those files.
-    std::set<std::string> sentByDsz(const std::string& name) {
-        fs::path log = root / "sz.log";
+    // What a stand-in gives its protocol program to send, named by the arguments after
+    // `before`: the fixture paths of those files.
+    std::set<std::string> sentBy(const std::string& standin, const std::vector<std::string>& words,
+                                 const std::string& before) {
+        fs::path log = root / "arguments.log";
         fs::remove(log);
-        int status = run(
-            DSZ_PATH, {"port", "1", "sz", name}, work,
-            {{"KESTRA_COM1", line}, {"PATH", (root / "bin").string()}, {"SZ_LOG", log.string()}});
+        int status = run(standin, words, work,
+                         {{"KESTRA_COM1", line},
+                          {"PATH", (root / "bin").string()},
+                          {"ARGUMENTS_LOG", log.string()}});
         std::set<std::string> sent;
         std::istringstream arguments(readFile(log));
         bool files = false;
         for (std::string argument; std::getline(arguments, argument);) {
             if (files) sent.insert(readFile(work / argument));
-            if (argument == "--") files = true;
+            if (argument == before) files = true;
         }
-        EXPECT_EQ(status == 0, !sent.empty()) << "dsz exit status " << status;
+        EXPECT_EQ(status == 0, !sent.empty()) << standin << " exit status " << status;
         return sent;
     }
 
@@ -127,7 +133,7 @@ class NamesAgree : public ::testing::Test {
     std::string line;
 };
 
-TEST_F(NamesAgree, DszAndKcmdFindTheSameFiles) {
+TEST_F(NamesAgree, StandInsAndKcmdFindTheSameFiles) {
     struct Case {
         const char* name;
         std::set<std::string> files;
@@ -153,7 +159,9 @@ TEST_F(NamesAgree, DszAndKcmdFindTheSameFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sentByDsz(c.name), c.files);
+        EXPECT_EQ(sentBy(DSZ_PATH, {"port", "1", "sz", c.name}, "--"), c.files);
+        // C-Kermit is given the line, then the files.
+        EXPECT_EQ(sentBy(SUPERK_PATH, {"p1", "m", "ss", "f", c.name}, line), c.files);
         EXPECT_EQ(copiedByKcmd(c.name), c.files);
     }
 }
