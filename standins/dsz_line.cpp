@@ -3,7 +3,7 @@
 #include "dos/names.h"
 #include "standins/port_number.h"
 
-const char* const dszUsage =
+const char* const kDszUsage =
     "usage: dsz [port N] COMMAND\n"
     "  sz FILES...    send with ZMODEM (lrzsz sz -b)\n"
     "  sb FILES...    send with YMODEM, 1K blocks (lrzsz sb -k)\n"
@@ -57,19 +57,19 @@ DszRequest parseDszLine(const std::vector<std::string>& words) {
         if (at == words.size()) return failed("no files to send");
         request.port = port;
         request.action =
-            equalsIgnoringCase(command, "sz") ? DszAction::sendZmodem : DszAction::sendYmodem;
+            equalsIgnoringCase(command, "sz") ? DszAction::SendZmodem : DszAction::SendYmodem;
         request.files.assign(words.begin() + static_cast<long>(at), words.end());
         return request;
     }
     if (equalsIgnoringCase(command, "rz")) {
         bool resume = at < words.size() && equalsIgnoringCase(words[at], "-r");
         if (resume) ++at;
-        return receive(resume ? DszAction::resumeZmodem : DszAction::receiveZmodem, words, at,
+        return receive(resume ? DszAction::ResumeZmodem : DszAction::ReceiveZmodem, words, at,
                        port);
     }
     if (equalsIgnoringCase(command, "rb")) {
         if (at < words.size() && equalsIgnoringCase(words[at], "-g")) ++at;
-        return receive(DszAction::receiveYmodem, words, at, port);
+        return receive(DszAction::ReceiveYmodem, words, at, port);
     }
     return failed("\"" + command + "\" is not a command of this DSZ (sz, sb, rz, rz -r, rb -g)");
 }

@@ -5,13 +5,13 @@
 #include <vector>
 
 enum class ToolKind {
-    zmodemSend,    // sz -b
-    ymodemSend,    // sb -k
-    zmodemReceive, // rz -b -U --junk-path -E
-    zmodemResume,  // rz -b -U --junk-path -r
-    ymodemReceive, // rb -b -E --junk-path
-    kermitSend,
-    kermitReceive,
+    ZmodemSend,    // sz -b
+    YmodemSend,    // sb -k
+    ZmodemReceive, // rz -b -U --junk-path -E
+    ZmodemResume,  // rz -b -U --junk-path -r
+    YmodemReceive, // rb -b -E --junk-path
+    KermitSend,
+    KermitReceive,
 };
 
 bool isSend(ToolKind kind);
@@ -32,6 +32,6 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
 std::string kermitScript(ToolKind kind, int speed);
 
 // The descriptor number at which C-Kermit finds its commands.
-constexpr int kermitScriptFd = 3;
+constexpr int kKermitScriptFd = 3;
 
 std::string cancelBytes(ToolKind kind);

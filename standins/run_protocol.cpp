@@ -70,8 +70,8 @@ int scriptPipe(const std::string& script) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (usesKermit(run.kind)) {
-        if (script != kermitScriptFd) {
-            dup2(script, kermitScriptFd);
+        if (script != kKermitScriptFd) {
+            dup2(script, kKermitScriptFd);
         } else {
             fcntl(script, F_SETFD, 0);
         }

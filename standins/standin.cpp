@@ -45,7 +45,7 @@ int runTransfer(const TransferJob& job) {
         return 1;
     }
     ReceiveArea area;
-    if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::zmodemResume, area)) {
+    if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
         closeLine(line);
         return 1;
     }
