@@ -1,4 +1,4 @@
-#include "core/main_menu.h"
+#include "menus/main_menu.h"
 
 #include "core/finish.h"
 #include "menus/menus.h"

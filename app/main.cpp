@@ -3,7 +3,7 @@
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "core/main_menu.h"
+#include "menus/main_menu.h"
 #include "core/settings.h"
 
 int main() {
