@@ -1,6 +1,7 @@
 // The transfer menus end to end: keys and answers in, command lines, bells and
 // the end of the run out, through the real kestra and the recording interpreter.
 #include "fixtures.h"
+#include "tests/example_params.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,17 +39,9 @@ void writeScreens(const Scratch& dir) {
         writeScreenRows(dir.file(name), 160 * 2, {text}, 0x07);
 }
 
-// The values of the examples: port 2, C:\OUT\ in front of the names sent,
-// C:\IN\ and C:\DSZIN as receive directories.
 ParamDat exampleParams() {
-    ParamDat p;
-    p.portNumber = "2";
-    p.receiveDir = "C:\\IN\\";
-    p.uploadDirFlag = "YES";
-    p.uploadDir = "C:\\OUT\\";
-    p.dszReceiveDir = "C:\\DSZIN";
-    p.dszPathFlag = "YES";
-    return p;
+    std::vector<std::string> f = exampleFields();
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
 }
 
 // What the user does: wait until the text is on the screen, then type the keys.

@@ -4,6 +4,7 @@
 #include "menus/prompts.h"
 #include "menus/recovery_menu.h"
 #include "menus/single_menu.h"
+#include "tests/example_params.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,7 @@
 
 namespace {
 Settings exampleSettings() {
-    return settingsFromFields(
-        {"2", "0", "C:\\IN\\", "YES", "C:\\OUT\\", "C:\\DSZIN", "YES", "C:\\COMM", "C:\\STAGE"});
+    return settingsFromFields(exampleFields());
 }
 
 LineValues exampleValues(const Settings& settings, const std::string& answer) {
