@@ -9,7 +9,7 @@
 // Pure: whether the key text is one of the characters of `keys`. Extended keys
 // (two characters) and the empty text match no row.
 constexpr bool keyMatches(std::string_view keys, std::string_view key) {
-    return key.size() == 1 && key[0] != '\0' && keys.find(key[0]) != std::string_view::npos;
+    return key.size() == 1 && keys.find(key[0]) != std::string_view::npos;
 }
 
 // Waits for a key of one of the rows and returns the first row it chooses; every

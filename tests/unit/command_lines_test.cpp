@@ -153,3 +153,22 @@ TEST(FileList, QuestionsStopAndJoinAsTheAnswersSay) {
         EXPECT_EQ(asked, c.prompts);
     }
 }
+
+TEST(MenuKeys, OneCharacterOfTheRowChoosesIt) {
+    struct Case {
+        const char* keys;
+        std::string key;
+        bool chooses;
+    } cases[] = {
+        {"Aa", "A", true},
+        {"Aa", "a", true},
+        {"Aa", "b", false},
+        {"\x1b", "\x1b", true},
+        {"Aa", "", false},
+        {"Aa", "Aa", false},
+        {"Aa", std::string("\0A", 2), false}, // an extended key: code 0, then its scan code
+        {"Aa", std::string(1, '\0'), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyMatches(c.keys, c.key), c.chooses) << c.keys << " / " << c.key;
+}
