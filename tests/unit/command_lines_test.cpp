@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace {
@@ -24,7 +25,8 @@ LineValues exampleValues(const Settings& settings, const std::string& answer) {
     return values;
 }
 
-LineValues onlyFrom(const Settings& settings, const std::string& answer = "") {
+// The values of a line that takes nothing but the settings and an answer.
+LineValues settingsAndAnswer(const Settings& settings, const std::string& answer = "") {
     LineValues values = lineValuesFrom(settings);
     values.answer = answer;
     return values;
@@ -44,16 +46,16 @@ struct LineCase {
 };
 
 // Every row with a command has its case, and every case its row.
-void checkMenu(const TransferMenu& menu, const LineCase* begin, const LineCase* end,
+void checkMenu(const TransferMenu& menu, std::span<const LineCase> cases,
                const LineValues& values) {
     std::size_t commands = 0;
     for (const Transfer& row : menu.rows)
         if (!row.command.empty()) ++commands;
-    EXPECT_EQ(static_cast<std::size_t>(end - begin), commands) << menu.imageFile;
-    for (const LineCase* c = begin; c != end; ++c) {
-        const Transfer& transfer = row(menu, c->key);
-        EXPECT_EQ(buildCommandLine(transfer.command, values), c->expected)
-            << c->key << " " << transfer.name;
+    EXPECT_EQ(cases.size(), commands) << menu.imageFile;
+    for (const LineCase& c : cases) {
+        const Transfer& transfer = row(menu, c.key);
+        EXPECT_EQ(buildCommandLine(transfer.command, values), c.expected)
+            << c.key << " " << transfer.name;
     }
 }
 } // namespace
@@ -67,8 +69,7 @@ TEST(CommandLines, SingleFileTransfersJoinTheirPiecesWithNothingBetween) {
         {"E", "superk p2 s2400 m rm f C:\\IN\\A.ZIP"},
         {"F", "superk p2 s2400 m sm f C:\\OUT\\A.ZIP"},
     };
-    checkMenu(kSingleMenu, std::begin(cases), std::end(cases),
-              exampleValues(exampleSettings(), "A.ZIP"));
+    checkMenu(kSingleMenu, cases, exampleValues(exampleSettings(), "A.ZIP"));
 }
 
 TEST(CommandLines, BatchTransfers) {
@@ -90,8 +91,7 @@ TEST(CommandLines, BatchTransfers) {
         {"E", "superk p2 s2400 m rmb f C:\\IN\\"},
         {"F", "superk p2 s2400 m smb f C:\\OUT\\A.ZIP C:\\OUT\\B.ZIP"},
     };
-    checkMenu(kBatchMenu, std::begin(cases), std::end(cases),
-              exampleValues(exampleSettings(), "A.ZIP B.ZIP"));
+    checkMenu(kBatchMenu, cases, exampleValues(exampleSettings(), "A.ZIP B.ZIP"));
 }
 
 TEST(CommandLines, RecoveryResumes) {
@@ -101,13 +101,13 @@ TEST(CommandLines, RecoveryResumes) {
         {"1", "lynx r /2 /r /s C:\\IN"},
         {"2", "dsz port 2 rz -r C:\\DSZIN"},
     };
-    checkMenu(kRecoveryMenu, std::begin(cases), std::end(cases), onlyFrom(s));
+    checkMenu(kRecoveryMenu, cases, settingsAndAnswer(s));
 }
 
 TEST(CommandLines, EmptyValuesLeaveTheFixedPiecesJoined) {
     Settings s;
     auto line = [&](const TransferMenu& menu, const char* key, const std::string& answer = "") {
-        return buildCommandLine(row(menu, key).command, onlyFrom(s, answer));
+        return buildCommandLine(row(menu, key).command, settingsAndAnswer(s, answer));
     };
     EXPECT_EQ(line(kBatchMenu, "0"), "lynx r / /s ");
     EXPECT_EQ(line(kBatchMenu, "A"), "cmodem /port= /rx ");
