@@ -14,8 +14,7 @@ bool stopping = false;
 int stopStatus = kExitNormal;
 
 [[noreturn]] void leaveTerminal(int status) {
-    writeOut("\x1b[0m\x1b[?25h");
-    stopTerminal();
+    stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }
 

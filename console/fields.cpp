@@ -5,20 +5,19 @@
 
 namespace {
 
-// The text the field reader sees: up to the first code 26, without code 0.
-std::string readableText(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
+// Adds to `text` what the field reader sees of `bytes`: up to the first code 26,
+// without code 0. False once the code 26 has come: nothing after it counts.
+bool addReadable(std::string& text, std::string_view bytes) {
     for (char c : bytes) {
-        if (c == '\x1a') break;
+        if (c == '\x1a') return false;
         if (c != '\0') text.push_back(c);
     }
-    return text;
+    return true;
 }
 
 // The text and how far the reader has come.
 struct Input {
-    const std::string& text;
+    std::string_view text;
     std::size_t at = 0;
 };
 
@@ -44,7 +43,7 @@ std::string quotedField(Input& in) {
     ++in.at;
     std::size_t close = in.text.find('"', in.at);
     if (close == std::string::npos) close = in.text.size();
-    std::string field = in.text.substr(in.at, close - in.at);
+    std::string field(in.text.substr(in.at, close - in.at));
     in.at = close < in.text.size() ? close + 1 : close;
     skipBlanks(in);
     if (nextIs(in, ','))
@@ -82,8 +81,7 @@ std::string unquotedField(Input& in) {
 
 } // namespace
 
-FieldsRead parseFields(std::string_view bytes, std::size_t count) {
-    const std::string text = readableText(bytes);
+static FieldsRead parseReadableFields(std::string_view text, std::size_t count) {
     Input in{text};
     FieldsRead result{{}, false};
     while (result.fields.size() < count) {
@@ -97,9 +95,20 @@ FieldsRead parseFields(std::string_view bytes, std::size_t count) {
     return result;
 }
 
+FieldsRead parseFields(std::string_view bytes, std::size_t count) {
+    std::string text;
+    addReadable(text, bytes);
+    return parseReadableFields(text, count);
+}
+
+// The file's readable text is the only copy made of it; the holes of a sparse file,
+// bytes of code 0 all, are not even read.
 std::vector<std::string> readSettingsFields(std::string_view fileName, std::size_t count,
                                             Where where) {
-    FieldsRead read = parseFields(readWholeFile(fileName, where), count);
+    std::string text;
+    readFilePieces(
+        fileName, true, [&](std::string_view piece) { return addReadable(text, piece); }, where);
+    FieldsRead read = parseReadableFields(text, count);
     if (read.pastEnd) failureStop(Failure::InputPastEndOfFile, where);
     return std::move(read.fields);
 }

@@ -1,8 +1,8 @@
 #include "console/keyboard.h"
 #include "menus/menus.h"
 
-std::string nextMenuKey() {
-    std::string key = pollKey();
+std::string nextMenuKey(Where where) {
+    std::string key = pollKey(where);
     if (key.empty()) waitForKeyboard();
     return key;
 }
