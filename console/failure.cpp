@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 // Set once a stop is under way: a failure met while stopping (the input ending
@@ -87,6 +88,11 @@ void failureStop(Failure failure, Where where) {
     writeOut(failureReport(failure, where));
     waitForKeyAtConsole();
     leaveTerminal(kExitFailure);
+}
+
+void outOfMemoryStop() {
+    std::set_new_handler(nullptr); // a report that can't be made either ends in an abort
+    failureStop(Failure::OutOfMemory);
 }
 
 void breakStop() {

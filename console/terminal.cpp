@@ -1,10 +1,13 @@
 #include "console/terminal.h"
 
+#include "console/failure.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -244,6 +247,7 @@ void startTerminal() {
     }
     openRepaintPipe();
     installSignalHandlers();
+    std::set_new_handler(outOfMemoryStop);
     if (!atexitRegistered) {
         std::atexit(stopTerminalAtExit);
         atexitRegistered = true;
