@@ -68,6 +68,40 @@ inline std::optional<pid_t> waitForChild(pid_t parent, const std::string& progra
     return std::nullopt;
 }
 
+// A living process running `program` that descends from `ancestor` by a few generations:
+// kestra started by a shell that a Term runs, for example.
+inline std::optional<pid_t> findDescendant(pid_t ancestor, const std::string& program) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return std::nullopt;
+    std::optional<pid_t> found;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0) continue;
+        pid_t up = parentOf(static_cast<pid_t>(pid));
+        for (int generation = 0; generation < 4 && up > 0 && up != ancestor; ++generation)
+            up = parentOf(up);
+        if (up != ancestor) continue;
+        std::string exe = readLink("/proc/" + std::string(entry->d_name) + "/exe");
+        if (exe == program || exe.ends_with("/" + program)) {
+            found = static_cast<pid_t>(pid);
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// The kestra that a shell run by a Term of this test started.
+inline std::optional<pid_t> kestraUnderShell() {
+    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto pid = findDescendant(getpid(), "kestra")) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
 // The kestra that a Term of this test runs.
 inline std::optional<pid_t> kestraPid() {
     return waitForChild(getpid(), "kestra");
