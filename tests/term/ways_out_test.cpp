@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -361,4 +362,29 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
             << "found " << describeMode(t.modeBefore()) << ", left " << describeMode(t.modeAfter());
         EXPECT_TRUE(t.penIsDefault()) << t.describe();
     }
+}
+
+// A script's input that ends while a step waits for a key: the failure names that step,
+// so the main menu, a transfer menu, the line speed and a prompt each give their own.
+TEST(WaysOut, InputPastEndOfFileNamesTheStepThatWaited) {
+    const char* inputs[] = {"", "S", "Sd", "Sb"}; // main, single, line speed, "Filename"
+    std::set<std::string> addresses;
+    for (const char* input : inputs) {
+        SCOPED_TRACE(std::string("input \"") + input + "\"");
+        Scratch dir;
+        writeScreens(dir);
+        writeScreenRows(dir.file("rate.bsv"), 160 * 2, {"RATE-SCREEN"}, 0x1E);
+        writeParamDat(dir, ParamDat{});
+        writeFile(dir.file("input"), input);
+        TermOptions options = kestraOptions(dir);
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" <input", kKestraPath};
+        Term t(options);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 1) << t.describe();
+        const std::string& out = t.output();
+        std::size_t at = out.find("Input past end of file in module KESTRA   at address ");
+        ASSERT_NE(at, std::string::npos) << t.describe();
+        addresses.insert(out.substr(at + 53, 9));
+    }
+    EXPECT_EQ(addresses.size(), std::size(inputs));
 }
