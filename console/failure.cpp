@@ -23,6 +23,7 @@ void beginStop(int status) {
     if (stopping) leaveTerminal(stopStatus);
     stopping = true;
     stopStatus = status;
+    keepScreenAsShown();
 }
 
 void waitForKeyAtConsole() {

@@ -23,6 +23,7 @@ volatile std::sig_atomic_t haveSavedMode = 0;
 volatile std::sig_atomic_t started = 0;
 volatile std::sig_atomic_t runningChild = 0; // a pid_t; 0 while no child runs
 volatile std::sig_atomic_t repaintAsked = 0;
+volatile std::sig_atomic_t repaintsWanted = 1;
 int repaintPipe[2] = {-1, -1};
 bool atexitRegistered = false;
 bool leaveWritten = false;
@@ -82,6 +83,7 @@ void writeRaw(const char* bytes, std::size_t size) {
 }
 
 void askForRepaint() {
+    if (!repaintsWanted) return;
     repaintAsked = 1;
     if (repaintPipe[1] >= 0) {
         ssize_t n = write(repaintPipe[1], "r", 1);
@@ -335,6 +337,11 @@ TerminalSize terminalSize() {
         if (size.ws_row > 0) result.rows = size.ws_row;
     }
     return result;
+}
+
+void keepScreenAsShown() {
+    repaintsWanted = 0;
+    repaintAsked = 0;
 }
 
 int repaintDescriptor() {

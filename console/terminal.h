@@ -55,3 +55,6 @@ TerminalSize terminalSize();
 int repaintDescriptor();
 // True once after each such event.
 bool takeRepaintRequest();
+// From now on the screen is left as shown (a failure report on it is no part of display
+// memory): raw mode is still entered again after a stop, but nothing is painted.
+void keepScreenAsShown();
