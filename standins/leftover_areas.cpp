@@ -13,18 +13,6 @@
 namespace {
 const std::string kAreaPrefix = ".kestra-receive-";
 
-std::vector<std::string> areasIn(const std::string& dir) {
-    std::vector<std::string> areas;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return areas;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name.compare(0, kAreaPrefix.size(), kAreaPrefix) == 0) areas.push_back(name);
-    }
-    closedir(d);
-    return areas;
-}
-
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> files;
     DIR* d = opendir(dir.c_str());
@@ -35,6 +23,13 @@ std::vector<std::string> filesIn(const std::string& dir) {
     }
     closedir(d);
     return files;
+}
+
+std::vector<std::string> areasIn(const std::string& dir) {
+    std::vector<std::string> areas;
+    for (std::string& name : filesIn(dir))
+        if (name.compare(0, kAreaPrefix.size(), kAreaPrefix) == 0) areas.push_back(std::move(name));
+    return areas;
 }
 } // namespace
 

@@ -46,16 +46,17 @@ inline pid_t parentOf(pid_t pid) {
     return state == 'Z' ? -1 : parent;
 }
 
-// A living child of `parent` whose program file's name is `program` (after its exec).
-inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) {
+// A living process whose program file's name is `program` (after its exec) and that
+// `wanted` accepts.
+template <typename Wanted>
+std::optional<pid_t> findProcess(const std::string& program, Wanted wanted) {
     DIR* proc = opendir("/proc");
     if (!proc) return std::nullopt;
     std::optional<pid_t> found;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
-        if (parentOf(static_cast<pid_t>(pid)) != parent) continue;
+        if (*end != '\0' || pid <= 0 || !wanted(static_cast<pid_t>(pid))) continue;
         std::string exe = readLink("/proc/" + std::string(entry->d_name) + "/exe");
         if (exe == program || exe.ends_with("/" + program)) {
             found = static_cast<pid_t>(pid);
@@ -64,6 +65,11 @@ inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) 
     }
     closedir(proc);
     return found;
+}
+
+// A living child of `parent` running `program`.
+inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) {
+    return findProcess(program, [parent](pid_t pid) { return parentOf(pid) == parent; });
 }
 
 // Waits (generously) for such a child to appear.
@@ -79,25 +85,12 @@ inline std::optional<pid_t> waitForChild(pid_t parent, const std::string& progra
 // A living process running `program` that descends from `ancestor` by a few generations:
 // kestra started by a shell that a Term runs, for example.
 inline std::optional<pid_t> findDescendant(pid_t ancestor, const std::string& program) {
-    DIR* proc = opendir("/proc");
-    if (!proc) return std::nullopt;
-    std::optional<pid_t> found;
-    while (dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
-        pid_t up = parentOf(static_cast<pid_t>(pid));
+    return findProcess(program, [ancestor](pid_t pid) {
+        pid_t up = parentOf(pid);
         for (int generation = 0; generation < 4 && up > 0 && up != ancestor; ++generation)
             up = parentOf(up);
-        if (up != ancestor) continue;
-        std::string exe = readLink("/proc/" + std::string(entry->d_name) + "/exe");
-        if (exe == program || exe.ends_with("/" + program)) {
-            found = static_cast<pid_t>(pid);
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
+        return up == ancestor;
+    });
 }
 
 // The kestra that a shell run by a Term of this test started.

@@ -77,6 +77,15 @@ void staged(const Scratch& dir, ParamDat& params) {
     writeFile(dir.file("stage/dsz.com"), "DSZ"); // the recorder copies nothing
 }
 
+// The mode kestra found (the odd one), the default rendition and a visible cursor.
+void expectLeftAsFound(const Term& t) {
+    termios start = oddMode(t.modeBefore());
+    EXPECT_TRUE(sameMode(start, t.modeAfter()))
+        << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
+    EXPECT_TRUE(t.cursorVisible()) << t.describe();
+    EXPECT_TRUE(t.penIsDefault()) << t.describe();
+}
+
 struct WayOut {
     const char* name;
     void (*setUp)(const Scratch&, ParamDat&); // may be null
@@ -175,11 +184,7 @@ TEST(WaysOut, EveryWayOutRestoresTheTerminal) {
             EXPECT_EQ(t.exitStatus().signal, 0) << t.describe();
             EXPECT_EQ(t.exitStatus().code, c.code) << t.describe();
         }
-        termios start = oddMode(t.modeBefore());
-        EXPECT_TRUE(sameMode(start, t.modeAfter()))
-            << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
-        EXPECT_TRUE(t.cursorVisible()) << t.describe();
-        EXPECT_TRUE(t.penIsDefault()) << t.describe();
+        expectLeftAsFound(t);
     }
 }
 
@@ -252,11 +257,7 @@ TEST(WaysOut, EveryEndingSignalRestoresTheTerminal) {
         signalKestra(t, signal);
         ASSERT_TRUE(t.waitForExit()) << t.describe();
         EXPECT_EQ(t.exitStatus().signal, signal) << t.describe();
-        termios start = oddMode(t.modeBefore());
-        EXPECT_TRUE(sameMode(start, t.modeAfter()))
-            << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
-        EXPECT_TRUE(t.cursorVisible()) << t.describe();
-        EXPECT_TRUE(t.penIsDefault()) << t.describe();
+        expectLeftAsFound(t);
     }
 }
 
