@@ -1,5 +1,6 @@
-// Screen files and settings of a terabyte (sparse, so that they cost no disk): the run
-// fails cleanly or shows its screen, and kestra's memory does not grow with the file.
+// Screen files and settings of a terabyte (sparse, so that they cost no disk) or far
+// longer than what is read of them: the run fails cleanly or shows its screen, and
+// kestra's memory does not grow with the file.
 #include "fixtures.h"
 #include "processes.h"
 
@@ -69,6 +70,16 @@ const Case kCases[] = {
     {"settings on both sides of a terabyte of nothing",
      [](const Scratch& dir) {
          settingsAroundAHole(dir);
+         writeScreenRows(dir.file("TTYPE.BSV"), 160 * 2, {"MAIN-SCREEN"}, 0x1E);
+     },
+     "MAIN-SCREEN", 0},
+    {"settings followed by 64 MiB of text that is never read",
+     [](const Scratch& dir) {
+         writeParamDat(dir, ParamDat{});
+         std::string tail(1 << 20, 'x');
+         std::ofstream out(dir.file("param.dat"), std::ios::app | std::ios::binary);
+         for (int i = 0; i < 64; ++i)
+             out << tail;
          writeScreenRows(dir.file("TTYPE.BSV"), 160 * 2, {"MAIN-SCREEN"}, 0x1E);
      },
      "MAIN-SCREEN", 0},
