@@ -143,6 +143,12 @@ void onStopSignal(int) {
     std::raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr); // stops here until continued
     sigaction(SIGTSTP, &current, nullptr);
+    // Continued; or never stopped at all, as in a process group without a shell to take
+    // the terminal back (the system discards the stop then, and no SIGCONT comes).
+    if (runningChild == 0 && started) {
+        if (haveSavedMode) setMode(rawMode, TCSANOW);
+        askForRepaint();
+    }
     errno = savedErrno;
 }
 

@@ -389,3 +389,23 @@ TEST(WaysOut, InputPastEndOfFileNamesTheStepThatWaited) {
     }
     EXPECT_EQ(addresses.size(), std::size(inputs));
 }
+
+// Without a shell to take the terminal back (kestra leads its own session here), the
+// system discards a stop: kestra goes on taking keys raw, its screen as it was.
+TEST(WaysOut, AStopThatCannotHappenChangesNothing) {
+    Scratch dir;
+    writeScreens(dir);
+    writeParamDat(dir, ParamDat{});
+    Term t(kestraOptions(dir));
+    ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+    std::vector<std::string> whole = t.rows();
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForRawMode()) << t.describe();
+    t.sendKeys("S");
+    ASSERT_TRUE(t.waitForText("SINGLE-SCREEN")) << t.describe();
+    EXPECT_TRUE(processes::isRaw(t.modeNow())) << describeMode(t.modeNow());
+    t.sendKeys("\x1b");
+    ASSERT_TRUE(t.waitForExit()) << t.describe();
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
+}
