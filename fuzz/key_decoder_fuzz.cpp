@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkDecoded(bytes, false);
         checkDecoded(bytes, true);
         if (segment.empty()) awaiting = (control & 0x40) != 0; // for the whole stretch
-        if (n > 0) now += std::chrono::milliseconds(1); // pieces come well within the wait
+        if (n > 0) now += std::chrono::milliseconds(1);        // pieces come well within the wait
         feedBytes(pieces, bytes, now, awaiting);
         segment += bytes;
         if (!awaiting) takeKeys(pieces, now, pieceKeys);
