@@ -15,10 +15,14 @@ void dropLongString(KeyReader& reader, bool timedOut) {
         reader.inLongString = false;
         return;
     }
+    if (timedOut) { // the string ends with the wait, an ESC at its end with it
+        reader.pending.clear();
+        reader.inLongString = false;
+        return;
+    }
     // An ESC at the very end may still begin its ST.
     bool lastIsEscape = !reader.pending.empty() && reader.pending.back() == '\x1b';
     reader.pending.erase(0, reader.pending.size() - (lastIsEscape ? 1 : 0));
-    if (timedOut) reader.inLongString = false;
 }
 
 // The key at the front of the pending bytes, decided with what is there once the wait

@@ -118,6 +118,12 @@ TEST(KeyReader, TerminalStringsNeverBecomeKeys) {
           {2, Do::Keys, "", {kUnknown, "q"}}}},
         {"a long string ended by BEL in the same piece",
          {{0, Do::Feed, kLongString + "\a" + "q", {}}, {0, Do::Keys, "", {kUnknown, "q"}}}},
+        {"a long string whose last byte is an ESC: no Escape comes of it",
+         {{0, Do::Feed, kLongString + "\x1b", {}},
+          {5, Do::Keys, "", {kUnknown}},
+          {40, Do::Keys, "", {}},
+          {50, Do::Feed, "q", {}},
+          {50, Do::Keys, "", {"q"}}}},
         {"a long string that never ends stops at the wait",
          {{0, Do::Feed, kLongString, {}},
           {5, Do::Keys, "", {kUnknown}},
@@ -205,8 +211,9 @@ TEST(KeyReader, HowLongAWaitMayLast) {
         feedBytes(reader, c.bytes, at(0));
         std::optional<KeyClock::duration> left = timeToNextKey(reader, at(c.nowMs));
         ASSERT_EQ(left.has_value(), c.waitMs.has_value()) << c.name;
-        if (left)
+        if (left) {
             EXPECT_EQ(std::chrono::duration_cast<milliseconds>(*left).count(), *c.waitMs) << c.name;
+        }
     }
     KeyReader ended;
     feedEnd(ended);
