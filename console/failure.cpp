@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 // Set once a stop is under way: a failure met while stopping (the input ending
@@ -14,8 +15,7 @@ bool stopping = false;
 int stopStatus = kExitNormal;
 
 [[noreturn]] void leaveTerminal(int status) {
-    writeOut("\x1b[0m\x1b[?25h");
-    stopTerminal();
+    stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }
 
@@ -23,6 +23,7 @@ void beginStop(int status) {
     if (stopping) leaveTerminal(stopStatus);
     stopping = true;
     stopStatus = status;
+    keepScreenAsShown();
 }
 
 void waitForKeyAtConsole() {
@@ -88,6 +89,11 @@ void failureStop(Failure failure, Where where) {
     writeOut(failureReport(failure, where));
     waitForKeyAtConsole();
     leaveTerminal(kExitFailure);
+}
+
+void outOfMemoryStop() {
+    std::set_new_handler(nullptr); // a report that can't be made either ends in an abort
+    failureStop(Failure::OutOfMemory);
 }
 
 void breakStop() {

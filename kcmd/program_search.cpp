@@ -2,6 +2,7 @@
 
 #include "console/dos_names.h"
 #include "kcmd/output.h"
+#include "kcmd/passed_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -89,10 +90,14 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
     if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
     if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t unblocked;
+    holdEndingSignals(unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    passSignalsTo(error == 0 ? child : 0, unblocked);
 
     int status = 0;
     if (error != 0) {
@@ -112,6 +117,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
             status = WEXITSTATUS(waitStatus);
         }
     }
+    stopPassingSignals();
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return status;

@@ -1,5 +1,6 @@
 #include "standins/receive_dir.h"
 
+#include "standins/leftover_areas.h"
 #include "standins/message.h"
 
 #include <cerrno>
@@ -159,6 +160,7 @@ std::string candidateName(const std::string& name, int attempt) {
 }
 
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
+    recoverLeftoverAreas(dir);
     area.dir = dir;
     std::string pattern = dirPath(dir) + "/" + areaPrefix + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -168,6 +170,7 @@ bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
         return false;
     }
     area.scratch = path.data();
+    lockReceiveArea(area.scratch);
     if (!resume) return true;
     for (const std::string& name : entries(dirPath(dir))) {
         std::string from = dirPath(dir) + "/" + name;

@@ -158,6 +158,47 @@ zmodem_resume)
     same "$work/out/first.bin" "$work/in/first.bin"
     expect_only "$work/in" first.bin
     ;;
+killed_standin)
+    # The far end stops in the middle of a file; the stand-in, waiting on the live line, is
+    # killed. Its protocol program must go with it, and its receive area stays behind.
+    head -c 5000000 /dev/urandom > "$work/farout/big.bin"
+    start_line
+    far "$work/farout" sz -b big.bin
+    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
+    killed=$!
+    pids+=("$killed")
+    partial=
+    for _ in $(seq 600); do
+        partial=$(find "$work/in" -path '*/.kestra-receive-*/big.bin' -size +100k | head -n 1)
+        [ -n "$partial" ] && break
+        sleep 0.05
+    done
+    [ -n "$partial" ] || fail "nothing received"
+    kill -STOP "$far_pid" "$(pgrep -P "$far_pid")"
+    receiver=$(pgrep -P "$killed" | head -n 1)
+    [ -n "$receiver" ] || fail "no protocol program under the stand-in"
+    kill -9 "$killed"
+    wait "$killed" 2>/dev/null
+    # Killed with its stand-in, it is gone at once; left alone it would wait on the line.
+    for _ in $(seq 20); do
+        state=$(awk '{print $3}' "/proc/$receiver/stat" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] && break
+        sleep 0.1
+    done
+    [ -z "$state" ] || [ "$state" = Z ] || fail "the protocol program outlived its stand-in"
+    kill -9 "$far_pid" "$(pgrep -P "$far_pid")" 2>/dev/null
+    area=$(cd "$work/in" && ls -A)
+    case $area in .kestra-receive-*) ;; *) fail "no receive area left, found \"$area\"" ;; esac
+    # The next receive there recovers it: the partial file is moved in and resumed.
+    start_line
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    expect_message "an interrupted transfer left files in $work/in/$area; they are recovered now"
+    same "$work/farout/big.bin" "$work/in/big.bin"
+    expect_only "$work/in" big.bin
+    ;;
 no_overwrite)
     start_line
     # A sender asking for crash recovery would have lrzsz rewrite an existing file.
