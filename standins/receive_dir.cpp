@@ -1,6 +1,7 @@
 #include "standins/receive_dir.h"
 
 #include "standins/message.h"
+#include "standins/received_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -209,6 +210,7 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    makeReceivedFilesPlain(area.scratch);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
     for (const std::string& name : entries(area.scratch))

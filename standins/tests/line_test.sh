@@ -259,6 +259,43 @@ staged_copy)
     far_wait
     same "$work/out/first.bin" "$work/farrx/first.bin"
     ;;
+plain_files)
+    # Whatever mode and name the sender gives, a received file arrives plain, under a
+    # printable name: an executable, a set-id program and an escape sequence in a name.
+    start_line
+    mkdir "$work/farodd"
+    printf '#!/bin/sh\necho peer\n' > "$work/farodd/dsz"
+    cp "$work/farodd/dsz" "$work/farodd/superk.com"
+    chmod 755 "$work/farodd/dsz"
+    chmod 4755 "$work/farodd/superk.com"
+    odd=$'a\e]2;owned\ab.txt'
+    echo "odd name" > "$work/farodd/$odd"
+    chmod 2775 "$work/farodd/$odd"
+    umask 027
+    far "$work/farodd" sz -b dsz superk.com "$odd"
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farodd/dsz" "$work/in/dsz"
+    same "$work/farodd/superk.com" "$work/in/superk.com"
+    same "$work/farodd/$odd" "$work/in/a_]2;owned_b.txt"
+    for f in dsz superk.com "a_]2;owned_b.txt"; do
+        [ "$(stat -c %a "$work/in/$f")" = 640 ] || fail "$f arrived with mode $(stat -c %a "$work/in/$f")"
+    done
+    expect_message "a received name held control characters; the file is kept as a_]2;owned_b.txt"
+    expect_only "$work/in" dsz superk.com "a_]2;owned_b.txt"
+    # The same over Kermit.
+    rm "$work/in/"*
+    far "$work/farodd" gkermit -P -i -s dsz "$odd"
+    standin superk p1 s9600 m rsb f "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farodd/dsz" "$work/in/dsz"
+    for f in "$work/in/"*; do
+        [ "$(stat -c %a "$f")" = 640 ] || fail "$f arrived with mode $(stat -c %a "$f")"
+        case $(basename "$f") in *[[:cntrl:]]*) fail "a name with control characters arrived" ;; esac
+    done
+    ;;
 refusals)
     start_line
     cd "$work/out"
