@@ -1,6 +1,7 @@
 #include "console/failure.h"
 
 #include "console/keyboard.h"
+#include "console/made_files.h"
 #include "console/terminal.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ bool stopping = false;
 int stopStatus = kExitNormal;
 
 [[noreturn]] void leaveTerminal(int status) {
+    removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
     writeOut("\x1b[0m\x1b[?25h");
     stopTerminal();
     std::exit(status); // closes every open file

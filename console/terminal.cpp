@@ -1,5 +1,7 @@
 #include "console/terminal.h"
 
+#include "console/made_files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -28,9 +30,10 @@ void restoreSavedMode() {
     if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
-// Async-signal-safe only: tcsetattr, write, signal and raise.
+// Async-signal-safe only: tcsetattr, write, lstat, unlink, signal and raise.
 void onFatalSignal(int signal) {
     int savedErrno = errno;
+    removeMadeFiles();
     restoreSavedMode();
     ssize_t written = write(STDOUT_FILENO, kDefaultRendition, sizeof kDefaultRendition - 1);
     (void)written;
