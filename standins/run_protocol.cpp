@@ -2,6 +2,7 @@
 
 #include "standins/message.h"
 #include "standins/progress.h"
+#include "standins/terminal_filter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -147,8 +148,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
+    // C-Kermit shows names on standard output, lrzsz on standard error.
+    FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
     if (child == 0) startChild(run, line, script);
+    restoreOutput(output);
     if (script >= 0) close(script);
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
@@ -181,6 +185,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         }
         outcome.status = exitStatus(status);
     }
+    finishFilteredOutput(output);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return outcome;

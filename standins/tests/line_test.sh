@@ -283,6 +283,8 @@ plain_files)
         [ "$(stat -c %a "$work/in/$f")" = 640 ] || fail "$f arrived with mode $(stat -c %a "$work/in/$f")"
     done
     expect_message "a received name held control characters; the file is kept as a_]2;owned_b.txt"
+    # lrzsz names the file as it comes; the terminal sees the name without its sequence.
+    if LC_ALL=C grep -q $'[\a\e]' "$work/standin.err"; then fail "a control sequence reached the terminal"; fi
     expect_only "$work/in" dsz superk.com "a_]2;owned_b.txt"
     # The same over Kermit.
     rm "$work/in/"*
