@@ -298,6 +298,36 @@ plain_files)
         case $(basename "$f") in *[[:cntrl:]]*) fail "a name with control characters arrived" ;; esac
     done
     ;;
+full_disk)
+    # A receive directory that fills up: lrzsz would end "Transfer complete" with a
+    # shortened file. The cause is named, the status is a failure, and the part that
+    # arrived stays where a resume finds it.
+    if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=128k kestra-full "$work/in" 2>/dev/null; then
+        echo "a small file system needs root and tmpfs: skipping"
+        echo "ok: $case_name"
+        exit 0
+    fi
+    trap 'umount "$work/in" 2>/dev/null; cleanup' EXIT
+    start_line
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 1
+    expect_message "no space left in $work/in"
+    wait "$far_pid"
+    size=$(stat -c %s "$work/out/first.bin")
+    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
+    [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ] || fail "partial file of $partial bytes"
+    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
+    expect_only "$work/in" first.bin
+    # Room made, the resume continues it.
+    mount -o remount,size=2m "$work/in" || fail "cannot make room"
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    expect_only "$work/in" first.bin
+    ;;
 refusals)
     start_line
     cd "$work/out"
