@@ -7,18 +7,27 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Plain data, read by the signal handlers: the absolute path and the identity.
+// Plain data, read by the signal handlers: the absolute path and the identity. The file
+// is held open, so that its inode can't be freed and given to another file meanwhile.
 struct MadeFile {
     char path[4096];
+    int held;
     dev_t device;
     ino_t inode;
 };
+
+#ifdef O_PATH
+constexpr int kHoldFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kHoldFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#endif
 constexpr int kMadeFiles = 4;
 MadeFile madeFiles[kMadeFiles];
 volatile std::sig_atomic_t madeCount = 0;
@@ -59,12 +68,17 @@ bool sameFile(const FileState& a, const FileState& b) {
 
 void rememberMadeFile(std::string_view dosName) {
     const std::string path = absolute(resolveName(dosName.empty() ? "." : dosName).path);
+    if (madeCount == kMadeFiles || path.size() >= sizeof madeFiles[0].path) return;
+    int held = open(path.c_str(), kHoldFlags);
     struct stat st;
-    if (madeCount == kMadeFiles || path.size() >= sizeof madeFiles[0].path ||
-        lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (held < 0) return;
+    if (fstat(held, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(held);
         return;
+    }
     MadeFile& file = madeFiles[madeCount];
     std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.held = held;
     file.device = st.st_dev;
     file.inode = st.st_ino;
     madeCount = madeCount + 1;
@@ -73,7 +87,9 @@ void rememberMadeFile(std::string_view dosName) {
 void deleteMadeFiles(Where where) {
     while (madeCount > 0) {
         const MadeFile& file = madeFiles[madeCount - 1];
-        if (stillMade(file) && unlink(file.path) != 0) {
+        bool made = stillMade(file);
+        close(file.held);
+        if (made && unlink(file.path) != 0) {
             switch (errno) {
             case ENOENT: break;
             case EACCES:
@@ -89,8 +105,10 @@ void deleteMadeFiles(Where where) {
 
 void removeMadeFiles() {
     int savedErrno = errno;
-    for (int i = madeCount; i > 0; --i)
+    for (int i = madeCount; i > 0; --i) {
         if (stillMade(madeFiles[i - 1])) unlink(madeFiles[i - 1].path);
+        close(madeFiles[i - 1].held);
+    }
     madeCount = 0;
     errno = savedErrno;
 }

@@ -26,9 +26,11 @@ bool sameFile(const FileState& a, const FileState& b);
 // that is not a regular file, or no entry, is not remembered.
 void rememberMadeFile(std::string_view dosName);
 
-// Deletes each remembered file that is still the one the run made (device and inode);
+// Deletes each remembered file that is still the one the run made (the same inode, held
+// open since it was remembered);
 // a failure to delete it stops the run with the DOS message, as deleteFiles does.
 void deleteMadeFiles(Where where = Where::here());
 
-// The same, silently: for the stops and the fatal signals. Async-signal-safe.
+// The same, silently: for the stops and the fatal signals. Async-signal-safe: lstat,
+// unlink and close only.
 void removeMadeFiles();
