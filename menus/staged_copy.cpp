@@ -21,7 +21,8 @@ void copyDszForStage(std::string_view source, std::string_view directory, std::s
     if (place.present && !place.directory) return;
     if (before.present) {
         if (!sameFile(before, fileState(source)))
-            writeOut(std::string(copyName) + " is already in " + std::string(directory) +
+            writeOut(std::string(copyName) + " is already in " +
+                     std::string(directory.empty() ? "." : directory) +
                      ": that one is used and left in place\r\n");
         return;
     }
