@@ -210,7 +210,8 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
-    makeReceivedFilesPlain(area.scratch);
+    for (const std::string& name : entries(area.scratch))
+        makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
     for (const std::string& name : entries(area.scratch))

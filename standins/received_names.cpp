@@ -4,27 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
 bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
-}
-
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    return names;
 }
 
 // The printable name for name that is free in dir: the name itself, else NAME.0, NAME.1 ...
@@ -51,22 +37,20 @@ std::string printableName(const std::string& name) {
     return safe;
 }
 
-void makeReceivedFilesPlain(const std::string& dir) {
+void makeReceivedFilePlain(const std::string& dir, const std::string& name) {
+    std::string path = dir + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Whatever the sender said, nothing received can be run, or run as its owner.
     const mode_t mode = plainFileMode();
-    for (const std::string& name : entries(dir)) {
-        std::string path = dir + "/" + name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Whatever the sender said, nothing received can be run, or run as its owner.
-        if ((st.st_mode & 07777) != mode && fchmodat(AT_FDCWD, path.c_str(), mode, 0) != 0)
-            say("cannot make the received " + printableName(name) +
-                " a plain file: " + std::strerror(errno));
-        std::string safe = printableName(name);
-        if (safe == name) continue;
-        std::string target = freeName(dir, safe);
-        if (rename(path.c_str(), (dir + "/" + target).c_str()) == 0)
-            say("a received name held control characters; the file is kept as " + target);
-        else
-            say("cannot rename the received " + safe + ": " + std::strerror(errno));
-    }
+    if ((st.st_mode & 07777) != mode && fchmodat(AT_FDCWD, path.c_str(), mode, 0) != 0)
+        say("cannot make the received " + printableName(name) +
+            " a plain file: " + std::strerror(errno));
+    std::string safe = printableName(name);
+    if (safe == name) return;
+    std::string target = freeName(dir, safe);
+    if (rename(path.c_str(), (dir + "/" + target).c_str()) == 0)
+        say("a received name held control characters; the file is kept as " + target);
+    else
+        say("cannot rename the received " + safe + ": " + std::strerror(errno));
 }

@@ -11,7 +11,6 @@ mode_t plainFileMode();
 // UTF-8 included, are kept.
 std::string printableName(const std::string& name);
 
-// Gives every regular file in dir the plain mode (no execute, set-id or sticky bits) and a
-// printable name, saying which names were changed. Entries that are not regular files are
-// left as they are.
-void makeReceivedFilesPlain(const std::string& dir);
+// Gives the file name in dir, when it is a regular file, the plain mode (no execute,
+// set-id or sticky bits) and a printable name, saying so when the name changes.
+void makeReceivedFilePlain(const std::string& dir, const std::string& name);

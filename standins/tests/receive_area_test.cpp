@@ -126,7 +126,8 @@ TEST(StandinReceivedNames, ReceivedFilesArrivePlainUnderFreeNames) {
                    "b",
         "sent");
     chmod((dir.path + "/run").c_str(), 06755);
-    makeReceivedFilesPlain(dir.path);
+    for (const std::string& name : names(dir.path))
+        makeReceivedFilePlain(dir.path, name);
     umask(old);
     EXPECT_EQ(names(dir.path), (std::set<std::string>{"run", "a_b", "a_b.0"}));
     EXPECT_EQ(get(dir.path + "/a_b.0"), "sent");
