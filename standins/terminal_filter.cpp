@@ -112,7 +112,7 @@ namespace {
 [[noreturn]] void runFilter(int in, int terminal) {
     // The filter outlives a signal meant for the group: the program's last words still
     // reach the terminal, and the program never writes into a pipe nobody reads.
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
         signal(sig, SIG_IGN);
     OutputFilter filter;
     char buffer[4096];
