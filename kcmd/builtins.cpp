@@ -154,17 +154,20 @@ bool copyHeldFile(const std::string& from, const std::string& to) {
         if (real != nullptr) written = real;
         std::free(real);
     }
-    if (ok && (ftruncate(out, 0) != 0 || fchmod(out, permissions) != 0)) {
+    // From here on the target is no longer what it was (or is new): a failure removes it.
+    bool changed = ok && (found == Target::absent || ftruncate(out, 0) == 0);
+    if (ok && (!changed || fchmod(out, permissions) != 0)) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;
     }
     ok = ok && copyStream(in, out, from, to);
     close(in);
+    if (!ok && changed && ftruncate(out, 0) == 0) unlink(written.c_str());
     if (close(out) != 0 && ok) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;
+        if (truncate(written.c_str(), 0) == 0) unlink(written.c_str());
     }
-    if (!ok && truncate(written.c_str(), 0) == 0) unlink(written.c_str());
     return ok;
 }
 
