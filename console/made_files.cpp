@@ -44,6 +44,11 @@ bool stillMade(const MadeFile& file) {
            st.st_ino == file.inode;
 }
 
+void release(MadeFile& file) {
+    if (file.held >= 0) close(file.held);
+    file.held = -1;
+}
+
 } // namespace
 
 FileState fileState(std::string_view dosName) {
@@ -86,9 +91,9 @@ void rememberMadeFile(std::string_view dosName) {
 
 void deleteMadeFiles(Where where) {
     while (madeCount > 0) {
-        const MadeFile& file = madeFiles[madeCount - 1];
+        MadeFile& file = madeFiles[madeCount - 1];
         bool made = stillMade(file);
-        close(file.held);
+        release(file);
         if (made && unlink(file.path) != 0) {
             switch (errno) {
             case ENOENT: break;
@@ -107,7 +112,7 @@ void removeMadeFiles() {
     int savedErrno = errno;
     for (int i = madeCount; i > 0; --i) {
         if (stillMade(madeFiles[i - 1])) unlink(madeFiles[i - 1].path);
-        close(madeFiles[i - 1].held);
+        release(madeFiles[i - 1]);
     }
     madeCount = 0;
     errno = savedErrno;
