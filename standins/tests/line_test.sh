@@ -316,7 +316,7 @@ full_disk)
     wait "$far_pid"
     size=$(stat -c %s "$work/out/first.bin")
     partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
-    [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ] || fail "partial file of $partial bytes"
+    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "partial file of $partial bytes"; fi
     cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
     expect_only "$work/in" first.bin
     # Room made, the resume continues it.
@@ -327,6 +327,19 @@ full_disk)
     far_wait
     same "$work/out/first.bin" "$work/in/first.bin"
     expect_only "$work/in" first.bin
+    # YMODEM, which lrzsz restricted would clean up after itself.
+    rm "$work/in/first.bin"
+    mount -o remount,size=128k "$work/in" || fail "cannot shrink the file system"
+    far "$work/farout" sb -k first.bin
+    standin dsz.com port 1 rb -g "$work/in"
+    expect_status 1
+    expect_message "no space left in $work/in"
+    wait "$far_pid"
+    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
+    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "YMODEM partial file of $partial bytes"; fi
+    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "YMODEM partial file differs"
+    plain=$(printf '%o' $((0666 & ~0$(umask))))
+    [ "$(stat -c %a "$work/in/first.bin")" = "$plain" ] || fail "the partial file is not a plain file"
     ;;
 refusals)
     start_line
