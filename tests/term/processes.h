@@ -26,9 +26,17 @@ inline std::string readLink(const std::string& link) {
 }
 
 // The parent of a process, from /proc/PID/stat ("PID (COMM) STATE PPID ...").
+// Read with read(2): a process that ends meanwhile (any process on the machine) fails
+// the read with ESRCH, which a stream buffer would throw.
 inline pid_t parentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buffer[1024];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        stat.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream rest(stat.substr(close + 1));
