@@ -1,6 +1,7 @@
 #include "console/failure.h"
 
 #include "console/keyboard.h"
+#include "console/made_files.h"
 #include "console/terminal.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ bool stopping = false;
 int stopStatus = kExitNormal;
 
 [[noreturn]] void leaveTerminal(int status) {
+    removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
     stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }

@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include "console/failure.h"
+#include "console/made_files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -112,7 +113,7 @@ void endChild(pid_t child, int signal) {
     }
 }
 
-// Async-signal-safe only: kill, waitpid, tcsetattr, write, signal and raise.
+// Async-signal-safe only: kill, waitpid, tcsetattr, write, lstat, unlink, signal and raise.
 void onFatalSignal(int signal) {
     int savedErrno = errno;
     pid_t child = static_cast<pid_t>(runningChild);
@@ -120,6 +121,7 @@ void onFatalSignal(int signal) {
         runningChild = 0;
         endChild(child, signal);
     }
+    removeMadeFiles();
     if (haveSavedMode) setMode(savedMode, TCSANOW);
     writeRaw(kLeave, sizeof kLeave - 1);
     std::signal(signal, SIG_DFL);

@@ -30,6 +30,12 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
 
 } // namespace
 
+std::string signalReport(std::string_view name, int signal) {
+    const char* description = strsignal(signal);
+    return std::string(name) + ": ended by signal " + std::to_string(signal) + " (" +
+           (description != nullptr ? description : "unknown signal") + ")";
+}
+
 std::vector<std::string> searchDirectories(std::string_view pathValue) {
     std::vector<std::string> directories{""};
     if (pathValue.empty()) return directories;
@@ -113,6 +119,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
             status = 126;
         } else if (WIFSIGNALED(waitStatus)) {
             status = 128 + WTERMSIG(waitStatus);
+            complain(signalReport(words[0], WTERMSIG(waitStatus)));
         } else {
             status = WEXITSTATUS(waitStatus);
         }

@@ -2,6 +2,7 @@
 
 #include "standins/leftover_areas.h"
 #include "standins/message.h"
+#include "standins/received_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -212,6 +213,8 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    for (const std::string& name : entries(area.scratch))
+        makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
     for (const std::string& name : entries(area.scratch))

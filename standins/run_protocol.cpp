@@ -2,6 +2,7 @@
 
 #include "standins/message.h"
 #include "standins/progress.h"
+#include "standins/terminal_filter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -167,8 +168,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
     const pid_t standin = getpid();
+    // C-Kermit shows names on standard output, lrzsz on standard error.
+    FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
     if (child == 0) startChild(run, line, script, standin);
+    restoreOutput(output);
     if (script >= 0) close(script);
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
@@ -201,6 +205,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         }
         outcome.status = exitStatus(status);
     }
+    finishFilteredOutput(output);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return outcome;

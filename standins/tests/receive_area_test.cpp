@@ -1,5 +1,6 @@
 #include "standins/leftover_areas.h"
 #include "standins/receive_dir.h"
+#include "standins/received_names.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,40 @@ TEST(StandinLeftoverArea, TheAreaOfARunningStandinIsLeftAlone) {
     recoverLeftoverAreas(dir.path);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(names(dir.path), (std::set<std::string>{"INCOMING"}));
+}
+
+TEST(StandinReceivedNames, ControlBytesBecomeUnderscores) {
+    struct Case {
+        std::string name, printable;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"a\x1b]2;t\x07"
+         "b.txt",
+         "a_]2;t_b.txt"},
+        {std::string("n\0ul", 4), "n_ul"},
+        {"del\x7f", "del_"},
+        {"tab\tcr\r", "tab_cr_"},
+        {"\xc3\xa9t\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9.txt"}, // UTF-8 is kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableName(c.name), c.printable);
+}
+
+TEST(StandinReceivedNames, ReceivedFilesArrivePlainUnderFreeNames) {
+    TempDir dir;
+    mode_t old = umask(022);
+    put(dir.path + "/run", "x");
+    put(dir.path + "/a_b", "taken");
+    put(dir.path + "/a\x1b"
+                   "b",
+        "sent");
+    chmod((dir.path + "/run").c_str(), 06755);
+    for (const std::string& name : names(dir.path))
+        makeReceivedFilePlain(dir.path, name);
+    umask(old);
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{"run", "a_b", "a_b.0"}));
+    EXPECT_EQ(get(dir.path + "/a_b.0"), "sent");
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path + "/run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
