@@ -3,6 +3,7 @@
 #include "dos/names.h"
 #include "dos/programs.h"
 #include "kcmd/output.h"
+#include "kcmd/passed_signals.h"
 #include "posix/child.h"
 
 #include <cerrno>
@@ -15,6 +16,12 @@
 #include <unistd.h>
 
 extern char** environ;
+
+std::string signalReport(std::string_view name, int signal) {
+    const char* description = strsignal(signal);
+    return std::string(name) + ": ended by signal " + std::to_string(signal) + " (" +
+           (description != nullptr ? description : "unknown signal") + ")";
+}
 
 std::vector<std::string> searchDirectories(std::string_view pathValue) {
     std::vector<std::string> directories{""};
@@ -59,10 +66,14 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
     if (old.interrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
     if (old.quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t unblocked;
+    holdEndingSignals(unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    passSignalsTo(error == 0 ? child : 0, unblocked);
 
     int status = 0;
     if (error != 0) {
@@ -73,10 +84,14 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
         if (!waitForChild(child, waitStatus)) {
             complain("Lost track of " + path + ": " + std::strerror(errno));
             status = 126;
+        } else if (WIFSIGNALED(waitStatus)) {
+            status = exitCode(waitStatus);
+            complain(signalReport(words[0], WTERMSIG(waitStatus)));
         } else {
             status = exitCode(waitStatus);
         }
     }
+    stopPassingSignals();
     restoreKeyboardSignals(old);
     return status;
 }

@@ -20,7 +20,7 @@ TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
     EXPECT_EQ(toolArguments(ToolKind::ZmodemResume, "rz", {}, "", ""),
               (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
     EXPECT_EQ(toolArguments(ToolKind::YmodemReceive, "rb", {}, "", ""),
-              (Words{"rb", "-b", "-E", "--junk-path"}));
+              (Words{"rb", "-b", "-U", "-E", "--junk-path"}));
 }
 
 TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {
