@@ -105,6 +105,16 @@ int spawnInterpreter(const std::string& interpreter, const std::string& text, pi
     return error;
 }
 
+// How the last command ended, as waitpid tells it; -1 when it could not be started.
+int lastCommandStatus = 0;
+
+// A scripted run (input from a file or a pipe) has no one to press a key: the transfer
+// programs are told not to wait for one, unless the user said otherwise.
+void markScriptedRun() {
+    if (!keyboardIsTerminal() && std::getenv("KESTRA_PAUSE") == nullptr)
+        setenv("KESTRA_PAUSE", "never", 1);
+}
+
 } // namespace
 
 std::string interpreterPath() {
@@ -125,11 +135,14 @@ void runCommand(std::string_view text, Where where) {
     suspendTerminal();
     IgnoredSignals previous = ignoreKeyboardSignals();
     pid_t child = 0;
+    markScriptedRun();
     int error = spawnInterpreter(interpreter, std::string(text), child);
+    lastCommandStatus = -1;
     if (error == 0) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        lastCommandStatus = status;
     }
     restoreKeyboardSignals(previous);
     resumeTerminal();
@@ -139,4 +152,9 @@ void runCommand(std::string_view text, Where where) {
     writeOut(sgrForColours(colours.foreground, colours.background) + "\x1b[?25h");
     if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
     if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
+}
+
+void runTransferCommand(std::string_view text, Where where) {
+    runCommand(text, where);
+    if (!WIFEXITED(lastCommandStatus) || WEXITSTATUS(lastCommandStatus) != 0) noteTransferFailed();
 }

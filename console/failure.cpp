@@ -12,6 +12,7 @@ namespace {
 // during the key wait, say) ends the run at once, with the status first chosen.
 bool stopping = false;
 int stopStatus = kExitNormal;
+bool transferFailed = false;
 
 [[noreturn]] void leaveTerminal(int status) {
     writeOut("\x1b[0m\x1b[?25h");
@@ -78,9 +79,14 @@ std::string failureReport(Failure failure, const Where& where) {
            " at address " + codeLocation(where) + "\r\n";
 }
 
+void noteTransferFailed() {
+    transferFailed = true;
+}
+
 void stop() {
-    beginStop(kExitNormal);
-    leaveTerminal(kExitNormal);
+    const int status = transferFailed ? kExitTransferFailed : kExitNormal;
+    beginStop(status);
+    leaveTerminal(status);
 }
 
 void failureStop(Failure failure, Where where) {

@@ -15,7 +15,7 @@ void stagedReceive(const Settings& settings, const char* options, const char* co
     bool stageHoldsDsz = sameDirectory(settings.homeDir, settings.dszStageDir);
     runCommand("copy " + settings.homeDir + "\\dsz.com " + settings.dszStageDir);
     changeDir(settings.dszStageDir);
-    runCommand("dsz port " + settings.portNumber + options);
+    runTransferCommand("dsz port " + settings.portNumber + options);
     if (!stageHoldsDsz) deleteFiles(copyName);
     changeDir(settings.homeDir);
     finishStagedRun();
@@ -29,7 +29,7 @@ void stagedSend(const Settings& settings, const char* options) {
     runCommand("copy dsz.com " + sendDir);
     changeDir(sendDir);
     std::string names = promptLine("Filename(s)");
-    runCommand("dsz port " + settings.portNumber + options + names);
+    runTransferCommand("dsz port " + settings.portNumber + options + names);
     if (!sendDirHoldsDsz) deleteFiles("dsz.com");
     changeDir(settings.homeDir);
     finishStagedRun();

@@ -61,7 +61,7 @@ void runTransfer(const Transfer& transfer, Settings& settings, const std::string
     if (transfer.askFileList) values.fileList = askFileList(settings);
     if (transfer.question) values.answer = promptLine(transfer.question);
 
-    runCommand(buildCommandLine(transfer, settings, values));
+    runTransferCommand(buildCommandLine(transfer, settings, values));
 
     switch (transfer.ending) {
     case Ending::Finish: finishRun();

@@ -73,7 +73,7 @@ int scriptPipe(const std::string& script) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (usesKermit(run.kind)) {
+    if (script >= 0) {
         if (script != kermitScriptFd) {
             dup2(script, kermitScriptFd);
         } else {
@@ -82,6 +82,17 @@ int scriptPipe(const std::string& script) {
     } else {
         dup2(line.fd, STDIN_FILENO);
         dup2(line.fd, STDOUT_FILENO);
+    }
+    if (run.quiet) {
+        // C-Kermit opens the line itself; its own terminal must not read or write it.
+        int nowhere = open("/dev/null", O_RDWR);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDERR_FILENO);
+            if (script >= 0) {
+                dup2(nowhere, STDIN_FILENO);
+                dup2(nowhere, STDOUT_FILENO);
+            }
+        }
     }
     if (!run.workDir.empty() && chdir(run.workDir.c_str()) != 0) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
@@ -133,8 +144,8 @@ bool endRequested() {
 RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     RunOutcome outcome;
     int script = -1;
-    if (usesKermit(run.kind)) {
-        script = scriptPipe(kermitScript(run.kind, run.speed));
+    if (usesKermit(run.kind) && !isGkermit(run.args[0])) {
+        script = scriptPipe(kermitScript(run.kind, run.speed, !run.quiet));
         if (script < 0) {
             say(std::string("cannot pass commands to kermit: ") + std::strerror(errno));
             return outcome;

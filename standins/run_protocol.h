@@ -16,6 +16,7 @@ struct ProtocolRun {
     int speed = 0;                 // for C-Kermit; 0 keeps the line's speed
     const ReceiveArea* area = nullptr;
     int stallSeconds = 60; // 0: no watchdog
+    bool quiet = false;    // standard error is the line too: the program's goes nowhere
 };
 
 struct RunOutcome {

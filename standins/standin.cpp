@@ -4,11 +4,58 @@
 #include "standins/line.h"
 #include "standins/message.h"
 #include "standins/progress.h"
+#include "standins/refusal.h"
 #include "standins/run_protocol.h"
+#include "standins/transfer_run.h"
 
 #include <cstdlib>
 
-int runTransfer(const TransferJob& job) {
+namespace {
+
+int noteRefusal(TransferRun& report) {
+    report.reason = lastSaid();
+    return 1;
+}
+
+// Refused before the line was opened: a peer already waiting is called off.
+int refuseOnLine(const TransferJob& job, TransferRun& report) {
+    noteRefusal(report);
+    cancelOnLine(job.port, job.kind, "Transfer refused: " + report.reason);
+    return 1;
+}
+
+int lineSpeed(const SerialLine& line) {
+    termios mode{};
+    if (tcgetattr(line.fd, &mode) != 0) return 0;
+    struct Entry {
+        speed_t constant;
+        int speed;
+    } const table[] = {{B300, 300},     {B600, 600},      {B1200, 1200},   {B2400, 2400},
+                       {B4800, 4800},   {B9600, 9600},    {B19200, 19200}, {B38400, 38400},
+                       {B57600, 57600}, {B115200, 115200}};
+    for (const Entry& e : table)
+        if (cfgetospeed(&mode) == e.constant) return e.speed;
+    return 0;
+}
+
+// What the transfer waits for, said before the protocol program starts, since some
+// (C-Kermit) say nothing until the peer answers.
+void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialLine& line) {
+    std::string where = "port " + std::to_string(line.port) + " (" + line.device;
+    if (report.speed != 0) where += ", " + std::to_string(report.speed) + " bps";
+    where += std::string("), ") + protocolName(job.kind);
+    if (isSend(job.kind)) {
+        std::size_t count = report.files.size();
+        say("sending " + std::to_string(count) + (count == 1 ? " file" : " files") +
+            " to the receiver on " + where);
+    } else {
+        say("waiting for the sender on " + where);
+    }
+}
+
+} // namespace
+
+int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     int stallSeconds = stallSecondsSetting(std::getenv("KESTRA_STALL_SECONDS"));
     if (stallSeconds < 0) {
         say("KESTRA_STALL_SECONDS must be a whole number of seconds");
@@ -19,24 +66,34 @@ int runTransfer(const TransferJob& job) {
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
-        return 1;
+        return refuseOnLine(job, report);
     }
     bool sending = isSend(job.kind);
     std::vector<std::string> files;
-    if (sending ? !expandSendNames(job.names, files) : !checkReceiveDir(job.receiveDir)) return 1;
+    bool checked = sending ? expandSendNames(job.names, files) : checkReceiveDir(job.receiveDir);
+    report.files = files;
+    if (!checked) return refuseOnLine(job, report);
 
     SerialLine line;
-    if (!openLine(job.port, line)) return 1;
+    if (!openLine(job.port, line)) return noteRefusal(report);
+    report.device = line.device;
+    report.lineIsTerminal = isOwnTerminal(line.fd, line.device);
     holdEndSignals();
     if (!setRawMode(line, job.speed)) {
         closeLine(line);
-        return 1;
+        return noteRefusal(report);
     }
+    report.speed = lineSpeed(line);
     ReceiveArea area;
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::zmodemResume, area)) {
+        noteRefusal(report);
+        writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
         return 1;
     }
+    report.refused = false;
+    if (report.lineIsTerminal) holdMessages(true);
+    sayWaiting(job, report, line);
 
     ProtocolRun run;
     run.kind = job.kind;
@@ -47,11 +104,18 @@ int runTransfer(const TransferJob& job) {
     run.speed = job.speed;
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
+    run.quiet = report.lineIsTerminal;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 
     closeLine(line);
-    if (!sending) closeReceiveArea(area);
+    if (!sending) {
+        noteArrivals(area, report);
+        closeReceiveArea(area);
+        notePlaced(job.receiveDir, report);
+    }
+    report.status = outcome.status;
+    report.stalled = outcome.stalled;
     if (outcome.stalled) return 1;
     return outcome.status;
 }

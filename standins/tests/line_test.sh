@@ -29,6 +29,9 @@ fail() {
 export LD_PRELOAD=$noflush
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export KESTRA_STALL_SECONDS=30
+# Nothing here waits for a key, and the log stays in the scratch directory.
+export KESTRA_PAUSE=never
+export KESTRA_LOG=$work/transfers.log
 near=$work/near
 far=$work/far
 export KESTRA_COM1=$near
@@ -282,7 +285,7 @@ refusals)
     mkdir "$work/nopath"
     refuse 1 "sz is not installed (install the Debian package lrzsz)" \
         PATH="$work/nopath" dsz.com port 1 sz first.bin
-    refuse 1 "kermit is not installed (install the Debian package ckermit)" \
+    refuse 1 "kermit is not installed (install the Debian package ckermit or gkermit)" \
         PATH="$work/nopath" superk p1 s2400 m rsb f "$work/in"
     refuse 1 "nothing.bin: No such file or directory" dsz.com port 1 sz first.bin nothing.bin
     refuse 1 "no file matches *.zip" dsz.com port 1 sb "*.zip"

@@ -137,6 +137,7 @@ struct TransferDesk {
         setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
         setEnv(o, "KESTRA_COM1", line.near);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
+        setEnv(o, "KESTRA_LOG", dir.file("transfers.log"));
         setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
         const char* asan = std::getenv("ASAN_OPTIONS");
         setEnv(o, "ASAN_OPTIONS",
@@ -298,7 +299,10 @@ TEST(Transfers, ZmodemReceiveCutOffAndResumed) {
         Term t(s.options(line, "5"));
         type(t, "MAIN-SCREEN", "B");
         type(t, "BATCH-SCREEN", "8");
-        expectFinished(t);
+        // The failed receive keeps its messages on the screen until a key.
+        type(t, "Press any key", "x");
+        ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 2) << t.describe();
         peer.wait();
     }
     std::string partial = readFile(s.dir.file("dszin/first.bin"));
