@@ -45,7 +45,9 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
             return args;
         }
         args.insert(args.end(), {"-i", "-q", "-P", "-s"});
-        args.insert(args.end(), files.begin(), files.end());
+        // G-Kermit has no "--": a name that looks like an option is given as ./NAME.
+        for (const std::string& file : files)
+            args.push_back(file.empty() || file[0] != '-' ? file : "./" + file);
         return args;
     }
     switch (kind) {

@@ -207,6 +207,73 @@ ymodem_g)
     same "$work/farout/again/first.bin" "$work/in/first.bin.0"
     expect_only "$work/in" first.bin "Second File.bin" first.bin.0
     ;;
+results)
+    # The summary and the log: one line a file, with its path and its size.
+    start_line
+    printf 'old' > "$work/in/first.bin"
+    far "$work/farout" sz -b first.bin "Second File.bin"
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    expect_message "waiting for the sender on port 1 ($near"
+    expect_message "first.bin: 300000 bytes, $work/in/first.bin.0, kept as first.bin.0"
+    expect_message "Second File.bin: 70001 bytes, $work/in/Second File.bin, received"
+    expect_message "2 files received, 370001 bytes in "
+    tab=$(printf '\t')
+    grep -qF "${tab}receive${tab}port 1 $near${tab}$work/in/first.bin.0${tab}300000${tab}" \
+        "$KESTRA_LOG" || fail "no log line for first.bin.0"
+    grep -qF "${tab}$work/in/Second File.bin${tab}70001${tab}" "$KESTRA_LOG" ||
+        fail "no log line for Second File.bin"
+    # A refused send calls off the receiver already waiting, which then ends at once.
+    far "$work/farrx" rz -b
+    cd "$work/out" && standin dsz.com port 1 sz first.bin nothing.bin
+    expect_status 1
+    expect_message "0 files sent, 0 bytes in "
+    wait "$far_pid"
+    far_status=$?
+    if [ "$far_status" -eq 0 ] || [ "$far_status" -eq 124 ]; then
+        fail "the waiting receiver ended with status $far_status"
+    fi
+    grep -qF "${tab}send${tab}port 1 $near${tab}$work/out/nothing.bin${tab}-${tab}" \
+        "$KESTRA_LOG" || fail "no log line for the refused send"
+    # Kermit: an Error packet.
+    far_reset
+    timeout 5 cat "$far" > "$work/heard" &
+    listener=$!
+    pids+=("$listener")
+    sleep 0.5
+    standin superk p1 s9600 m ssb f nothing.bin
+    expect_status 1
+    wait "$listener"
+    grep -qa "Transfer refused: nothing.bin" "$work/heard" || fail "no Kermit Error packet"
+    # A log that can't be written is a warning, not a failed transfer.
+    far "$work/farrx" rz -b
+    KESTRA_LOG=$work/none/x.log standin dsz.com port 1 sz first.bin
+    expect_status 0
+    far_wait
+    expect_message "warning: the transfer log $work/none/x.log cannot be written"
+    ;;
+gkermit_only)
+    # superk with G-Kermit alone on PATH (and what it runs: sh and stty).
+    mkdir "$work/gk"
+    for tool in gkermit sh stty; do ln -s "$(command -v "$tool")" "$work/gk/$tool"; done
+    gk_superk() {
+        timeout 90 env PATH="$work/gk" "$bin/superk" "$@" 2>"$work/standin.err"
+        status=$?
+    }
+    start_line
+    far "$work/farrx" gkermit -P -i -r
+    cd "$work/out" && gk_superk p1 s9600 m ssb f first.bin "Second File.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    far "$work/farout" gkermit -P -i -s first.bin
+    gk_superk p1 s9600 m rsb f "$work/in/named.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/named.bin"
+    ;;
 superk_send)
     start_line
     mode=$(stty -g < "$near")
