@@ -456,6 +456,38 @@ unavailable)
     expect_status 2
     expect_message "no port number after \"/port=\""
     ;;
+terminal_line)
+    # KESTRA_COM1=/dev/tty: the transfer runs over the stand-in's own terminal, with rz or sz
+    # at the terminal's far end (as a terminal program that speaks ZMODEM would be). What
+    # the far end hears is kept in heard; nothing but the protocol may reach it until the
+    # protocol program has ended, and the summary comes after.
+    on_terminal() { # far-command stand-in-args...
+        local far_command=$1
+        shift
+        : > "$work/heard"
+        timeout 90 socat \
+            EXEC:"env KESTRA_COM1=/dev/tty $bin/dsz.com $*",pty,setsid,ctty,raw,echo=0,stderr \
+            SYSTEM:"tee -a '$work/heard' | { $far_command 2>'$work/far.err'; cat > '$work/after'; }" \
+            2>"$work/socat.log"
+    }
+    cd "$work/out" || fail "no out"
+    on_terminal "cd '$work/farrx' && rz -b" port 1 sz first.bin
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    grep -qaF "first.bin: 300000 bytes, sent" "$work/heard" || fail "no summary after the send"
+    # The last ZMODEM header (ZDLE B, the hex form) comes before any line of the stand-in.
+    python3 - "$work/heard" <<'PY' || fail "the stand-in wrote to the terminal during the send"
+import sys
+heard = open(sys.argv[1], "rb").read()
+assert heard.find(b"dsz:") > heard.rfind(b"\x18B"), heard[:200]
+PY
+    on_terminal "cd '$work/farout' && sz -b first.bin" port 1 rz "$work/in"
+    same "$work/out/first.bin" "$work/in/first.bin"
+    grep -qaF "first.bin: 300000 bytes, $work/in/first.bin, received" "$work/heard" ||
+        fail "no summary after the receive"
+    tab=$(printf '\t')
+    grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
+        fail "no log line for the receive over the terminal"
+    ;;
 virtual_line)
     # The demo's line: every transfer against its peer, which keeps what it gets and
     # answers receives with its samples.
