@@ -6,6 +6,8 @@ string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
 foreach(dir BINDIR LIBEXECDIR DATADIR)
   string(REPLACE "@${dir}@" "${${dir}}" text "${text}")
 endforeach()
+file(READ ${ADDRESSES} addresses)
+string(REPLACE "@FAILURE_ADDRESSES@" "${addresses}" text "${text}")
 file(WRITE ${OUTPUT}.scd "${text}")
 set(ENV{SOURCE_DATE_EPOCH} ${DATE})
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${OUTPUT}.scd OUTPUT_FILE ${OUTPUT}.tmp
