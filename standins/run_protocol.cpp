@@ -1,6 +1,7 @@
 #include "standins/run_protocol.h"
 
 #include "standins/message.h"
+#include "standins/own_progress.h"
 #include "standins/progress.h"
 
 #include <cerrno>
@@ -50,6 +51,20 @@ ProgressSample sample(pid_t child, const ProtocolRun& run) {
         s.haveIo = parseProcIo(io, s.readBytes, s.writtenBytes);
     if (run.area != nullptr) s.filesSignature = receiveAreaSignature(*run.area);
     return s;
+}
+
+// Bytes so far: what a send wrote to the line, what a receive has in its files.
+void showProgress(OwnProgress& progress, const ProgressSample& taken, const ProtocolRun& run,
+                  double seconds) {
+    std::int64_t bytes = 0;
+    if (run.area != nullptr)
+        bytes = receivedBytes(*run.area);
+    else if (taken.haveIo)
+        bytes = static_cast<std::int64_t>(taken.writtenBytes);
+    else
+        return;
+    if (run.sendBytes > 0 && bytes > run.sendBytes) bytes = run.sendBytes; // packet overhead
+    showOwnProgress(progress, bytes, seconds, run.sendBytes);
 }
 
 // The pipe from which C-Kermit reads its commands; the whole script fits in its buffer.
@@ -165,6 +180,8 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
     } else {
         ProgressWatch watch;
+        OwnProgress progress;
+        double started = now();
         double lastProgress = now();
         double nextSample = now() + 1;
         int status = 0;
@@ -177,8 +194,9 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             if (now() >= nextSample) {
                 nextSample = now() + 1;
-                if (sampleShowsProgress(watch, sample(child, run), isSend(run.kind)))
-                    lastProgress = now();
+                ProgressSample taken = sample(child, run);
+                if (sampleShowsProgress(watch, taken, isSend(run.kind))) lastProgress = now();
+                if (run.ownProgress) showProgress(progress, taken, run, now() - started);
                 if (run.stallSeconds > 0 && now() - lastProgress >= run.stallSeconds) {
                     say("no progress on port " + std::to_string(line.port) + " for " +
                         std::to_string(run.stallSeconds) + " seconds: transfer cancelled");
@@ -190,6 +208,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             pause(100);
         }
+        endOwnProgress(progress);
         outcome.status = exitStatus(status);
     }
     sigaction(SIGINT, &oldInt, nullptr);

@@ -8,7 +8,9 @@
 #include "standins/run_protocol.h"
 #include "standins/transfer_run.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +24,15 @@ int refuseOnLine(const TransferJob& job, TransferRun& report) {
     noteRefusal(report);
     cancelOnLine(job.port, job.kind, "Transfer refused: " + report.reason);
     return 1;
+}
+
+std::int64_t totalSize(const std::vector<std::string>& files) {
+    std::int64_t total = 0;
+    for (const std::string& file : files) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) total += static_cast<std::int64_t>(st.st_size);
+    }
+    return total;
 }
 
 int lineSpeed(const SerialLine& line) {
@@ -105,6 +116,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
     run.quiet = report.lineIsTerminal;
+    run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
+    run.sendBytes = sending ? totalSize(files) : -1;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 

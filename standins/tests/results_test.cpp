@@ -1,3 +1,4 @@
+#include "standins/own_progress.h"
 #include "standins/pause.h"
 #include "standins/protocol_commands.h"
 #include "standins/transfer_report.h"
@@ -117,4 +118,20 @@ TEST(StandinProtocolCommands, GkermitSpeaksOnItsStandardStreams) {
               std::string::npos);
     EXPECT_NE(kermitScript(ToolKind::kermitSend, 0, false).find("set transfer display none\n"),
               std::string::npos);
+}
+
+TEST(StandinOwnProgress, BytesRateAndTimeLeft) {
+    struct Case {
+        std::int64_t bytes;
+        double seconds;
+        std::int64_t total;
+        const char* text;
+    } cases[] = {
+        {0, 0.5, 1000, "0 bytes of 1000 (0%)"},
+        {500, 2, 1000, "500 bytes of 1000 (50%), 250 bytes/s, 2 s left"},
+        {1000, 4, 1000, "1000 bytes of 1000 (100%), 250 bytes/s"},
+        {9600, 1, -1, "9600 bytes, 9600 bytes/s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressText(c.bytes, c.seconds, c.total), c.text);
 }
