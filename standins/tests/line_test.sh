@@ -3,6 +3,7 @@
 # (KESTRA_COM1), lrzsz or G-Kermit at the far end. One case per run:
 #   line_test.sh CASE STANDIN_DIR NOFLUSH_LIBRARY
 # Every transferred file is compared byte for byte. Waits are generous and nothing is timed.
+# KEEP_WORK=1 keeps the scratch directory of a run to look at.
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
@@ -14,7 +15,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
     wait 2>/dev/null
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -487,6 +488,41 @@ PY
     tab=$(printf '\t')
     grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
         fail "no log line for the receive over the terminal"
+    # The same from kestra's menus: the far end types B, 9 and the name, then runs rz.
+    kestra=$bin/../kestra
+    [ -x "$kestra" ] || { echo "no kestra beside the stand-ins: menus not tried"; exit 0; }
+    mkdir "$work/desk" "$work/farrx2"
+    cd "$work/desk" || fail "no desk"
+    printf '1\r\n1\r\nin/\r\nNO\r\n\r\nin\r\nYES\r\n.\r\nstage\r\n' > param.dat
+    printf 'MAIN-SCREEN\r\n' > TTYPE.BSV
+    printf 'BATCH-SCREEN\r\n' > batch.bsv
+    cp "$work/out/first.bin" .
+    cat > "$work/typist.py" <<'PY'
+import os, sys
+# Types each key once the text before it has been shown, reading byte by byte so that
+# nothing meant for rz is taken, then runs rz on the same streams.
+def wait_for(text):
+    seen = b""
+    while not seen.endswith(text):
+        byte = os.read(0, 1)
+        if not byte:
+            sys.exit("kestra ended before " + text.decode())
+        seen += byte
+for text, keys in ((b"MAIN-SCREEN", b"B"), (b"BATCH-SCREEN", b"9"),
+                   (b"File/Pathname(s)? ", b"first.bin\r")):
+    wait_for(text)
+    os.write(1, keys)
+os.chdir(sys.argv[1])
+os.execvp("rz", ["rz", "-b"])
+PY
+    printf '#!/bin/sh\nexec env -u COMSPEC PATH="%s:$PATH" KESTRA_COM1=/dev/tty TERM=xterm "%s"\n' \
+        "$bin" "$kestra" > "$work/kestra.sh"
+    : > "$work/after"
+    timeout 90 socat EXEC:"sh $work/kestra.sh",pty,setsid,ctty,stderr \
+        SYSTEM:"python3 '$work/typist.py' '$work/farrx2' 2>'$work/far.err'; cat > '$work/after'" \
+        2>"$work/socat.log"
+    same "$work/out/first.bin" "$work/farrx2/first.bin"
+    grep -qaF "first.bin: 300000 bytes, sent" "$work/after" || fail "no summary after the menus' send"
     ;;
 virtual_line)
     # The demo's line: every transfer against its peer, which keeps what it gets and
