@@ -515,6 +515,7 @@ for text, keys in ((b"MAIN-SCREEN", b"B"), (b"BATCH-SCREEN", b"9"),
 os.chdir(sys.argv[1])
 os.execvp("rz", ["rz", "-b"])
 PY
+    # shellcheck disable=SC2016 # $PATH is the wrapper's own
     printf '#!/bin/sh\nexec env -u COMSPEC PATH="%s:$PATH" KESTRA_COM1=/dev/tty TERM=xterm "%s"\n' \
         "$bin" "$kestra" > "$work/kestra.sh"
     : > "$work/after"
