@@ -2,7 +2,6 @@
 
 #include "standins/message.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -41,9 +40,10 @@ void waitForKey() {
         tcflush(fd, TCIFLUSH);
     }
     sayBlock("Press any key to go on ");
+    // Any key, or a signal (Ctrl+C), ends the wait.
     char key[16];
-    while (read(fd, key, sizeof key) < 0 && errno == EINTR) {
-    }
+    ssize_t got = read(fd, key, sizeof key);
+    (void)got;
     sayBlock("\n");
     if (haveMode) tcsetattr(fd, TCSANOW, &saved);
     close(fd);
