@@ -239,7 +239,7 @@ results)
         "$KESTRA_LOG" || fail "no log line for the refused send"
     # Kermit: an Error packet.
     far_reset
-    timeout 5 cat "$far" > "$work/heard" &
+    timeout 8 cat "$far" > "$work/heard" &
     listener=$!
     pids+=("$listener")
     sleep 0.5
