@@ -8,6 +8,12 @@ foreach(dir BINDIR LIBEXECDIR DATADIR)
 endforeach()
 file(READ ${ADDRESSES} addresses)
 string(REPLACE "@FAILURE_ADDRESSES@" "${addresses}" text "${text}")
+# The example report: the address of a missing param.dat.
+string(REGEX MATCH "\\*([0-9A-F:]+)\\*\n\t[^\n]*readSettingsFields\\(\"param.dat\"" found
+       "${addresses}")
+if(found)
+  string(REPLACE "@PARAM_DAT_ADDRESS@" "${CMAKE_MATCH_1}" text "${text}")
+endif()
 file(WRITE ${OUTPUT}.scd "${text}")
 set(ENV{SOURCE_DATE_EPOCH} ${DATE})
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${OUTPUT}.scd OUTPUT_FILE ${OUTPUT}.tmp
