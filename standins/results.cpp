@@ -134,7 +134,8 @@ const char* protocolName(ToolKind kind) {
 bool isOwnTerminal(int fd, const std::string& device) {
     if (device == "/dev/tty") return true;
     struct stat line {};
-    if (fstat(fd, &line) != 0 || !S_ISCHR(line.st_mode)) return false;
+    if ((fd >= 0 ? fstat(fd, &line) : stat(device.c_str(), &line)) != 0 || !S_ISCHR(line.st_mode))
+        return false;
     for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         struct stat st {};
         if (fstat(own, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == line.st_rdev) return true;
@@ -196,6 +197,10 @@ int runTransfer(const TransferJob& job) {
     TransferRun run;
     double started = now();
     int status = carryOutTransfer(job, run);
+    // Refused before the line was opened: the port may still be the terminal itself.
+    if (run.device.empty())
+        run.lineIsTerminal = isOwnTerminal(
+            -1, portDevicePath(job.port, std::getenv(portVariable(job.port).c_str())));
     TransferReport report = buildReport(job, run, status);
     report.seconds = now() - started;
     for (const std::string& line : summaryLines(report))

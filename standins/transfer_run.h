@@ -38,7 +38,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run);
 void noteArrivals(const ReceiveArea& area, TransferRun& run);
 void notePlaced(const std::string& dir, TransferRun& run);
 
-// True when the device is the terminal the stand-in runs in.
+// True when the device (open as fd, or -1: named by its path) is the terminal the stand-in
+// runs in.
 bool isOwnTerminal(int fd, const std::string& device);
 
 // "ZMODEM", "YMODEM", "Kermit".

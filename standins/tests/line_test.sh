@@ -488,6 +488,15 @@ PY
     tab=$(printf '\t')
     grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
         fail "no log line for the receive over the terminal"
+    # A refusal over the terminal: CAN bytes for the far end, the lines, and no wait for a
+    # key (KESTRA_PAUSE left at its default).
+    timeout 30 socat \
+        EXEC:"env -u KESTRA_PAUSE KESTRA_COM1=/dev/tty $bin/dsz.com port 1 sz nothing.bin",pty,setsid,ctty,raw,echo=0,stderr \
+        SYSTEM:"cat > '$work/after'" 2>"$work/socat.log"
+    [ "$?" -ne 124 ] || fail "the refusal over the terminal waited for a key"
+    grep -qaF "nothing.bin: size unknown, not sent" "$work/after" || fail "no refusal summary"
+    cans=$(tr -cd '\030' < "$work/after" | wc -c)
+    [ "$cans" -ge 10 ] || fail "the far end heard $cans CAN bytes"
     # The same from kestra's menus: the far end types B, 9 and the name, then runs rz.
     kestra=$bin/../kestra
     [ -x "$kestra" ] || { echo "no kestra beside the stand-ins: menus not tried"; exit 0; }
