@@ -3,6 +3,7 @@
 #include "standins/files.h"
 #include "standins/line.h"
 #include "standins/message.h"
+#include "standins/port_number.h"
 #include "standins/progress.h"
 #include "standins/refusal.h"
 #include "standins/run_protocol.h"
@@ -64,6 +65,10 @@ void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialL
     }
 }
 
+bool onOwnTerminal(int port) {
+    return isOwnTerminal(-1, portDevicePath(port, std::getenv(portVariable(port).c_str())));
+}
+
 } // namespace
 
 int carryOutTransfer(const TransferJob& job, TransferRun& report) {
@@ -78,6 +83,16 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
         return refuseOnLine(job, report);
+    }
+    // Over the terminal itself Kermit is G-Kermit's: it speaks on its standard streams,
+    // where C-Kermit would take the terminal as its own.
+    if (usesKermit(job.kind) && onOwnTerminal(job.port)) {
+        path = findProgram({"gkermit"});
+        if (path.empty()) {
+            say("Kermit over this terminal itself needs G-Kermit (install the Debian package "
+                "gkermit)");
+            return refuseOnLine(job, report);
+        }
     }
     bool sending = isSend(job.kind);
     std::vector<std::string> files;

@@ -462,17 +462,17 @@ terminal_line)
     # at the terminal's far end (as a terminal program that speaks ZMODEM would be). What
     # the far end hears is kept in heard; nothing but the protocol may reach it until the
     # protocol program has ended, and the summary comes after.
-    on_terminal() { # far-command stand-in-args...
+    on_terminal() { # far-command stand-in args...
         local far_command=$1
         shift
         : > "$work/heard"
         timeout 90 socat \
-            EXEC:"env KESTRA_COM1=/dev/tty $bin/dsz.com $*",pty,setsid,ctty,raw,echo=0,stderr \
+            EXEC:"env KESTRA_COM1=/dev/tty $bin/$*",pty,setsid,ctty,raw,echo=0,stderr \
             SYSTEM:"tee -a '$work/heard' | { $far_command 2>'$work/far.err'; cat > '$work/after'; }" \
             2>"$work/socat.log"
     }
     cd "$work/out" || fail "no out"
-    on_terminal "cd '$work/farrx' && rz -b" port 1 sz first.bin
+    on_terminal "cd '$work/farrx' && rz -b" dsz.com port 1 sz first.bin
     same "$work/out/first.bin" "$work/farrx/first.bin"
     grep -qaF "first.bin: 300000 bytes, sent" "$work/heard" || fail "no summary after the send"
     # The last ZMODEM header (ZDLE B, the hex form) comes before any line of the stand-in.
@@ -481,19 +481,31 @@ import sys
 heard = open(sys.argv[1], "rb").read()
 assert heard.find(b"dsz:") > heard.rfind(b"\x18B"), heard[:200]
 PY
-    on_terminal "cd '$work/farout' && sz -b first.bin" port 1 rz "$work/in"
+    on_terminal "cd '$work/farout' && sz -b first.bin" dsz.com port 1 rz "$work/in"
     same "$work/out/first.bin" "$work/in/first.bin"
     grep -qaF "first.bin: 300000 bytes, $work/in/first.bin, received" "$work/heard" ||
         fail "no summary after the receive"
     tab=$(printf '\t')
     grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
         fail "no log line for the receive over the terminal"
+    # Kermit over the terminal is G-Kermit's, both ways.
+    rm "$work/farrx/first.bin"
+    on_terminal "cd '$work/farrx' && gkermit -P -i -r" superk p1 s9600 m ssb f first.bin
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    on_terminal "cd '$work/farout' && gkermit -P -i -s first.bin" superk p1 s9600 m rsb f \
+        "$work/in/kermit.bin"
+    same "$work/out/first.bin" "$work/in/kermit.bin"
+    grep -qaF "kermit.bin: 300000 bytes, $work/in/kermit.bin, received" "$work/heard" ||
+        fail "no summary after the Kermit receive"
     # A refusal over the terminal: CAN bytes for the far end, the lines, and no wait for a
     # key (KESTRA_PAUSE left at its default).
-    timeout 30 socat \
-        EXEC:"env -u KESTRA_PAUSE KESTRA_COM1=/dev/tty $bin/dsz.com port 1 sz nothing.bin",pty,setsid,ctty,raw,echo=0,stderr \
+    # (socat ends at once when its program fails: the wrapper's status is echo's.)
+    printf '#!/bin/sh\nenv -u KESTRA_PAUSE KESTRA_COM1=/dev/tty "%s" port 1 sz nothing.bin\necho "status $?"\n' \
+        "$bin/dsz.com" > "$work/refuse.sh"
+    timeout 30 socat EXEC:"sh $work/refuse.sh",pty,setsid,ctty,raw,echo=0,stderr \
         SYSTEM:"cat > '$work/after'" 2>"$work/socat.log"
     [ "$?" -ne 124 ] || fail "the refusal over the terminal waited for a key"
+    grep -qaF "status 1" "$work/after" || fail "the refused send did not end with status 1"
     grep -qaF "nothing.bin: size unknown, not sent" "$work/after" || fail "no refusal summary"
     cans=$(tr -cd '\030' < "$work/after" | wc -c)
     [ "$cans" -ge 10 ] || fail "the far end heard $cans CAN bytes"
