@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     }
     if (!request.error.empty()) {
         say(request.error);
+        endOfRun(false);
         return 2;
     }
     TransferJob job;
