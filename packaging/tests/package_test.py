@@ -66,7 +66,7 @@ def check_contents(deb, args):
     for library in ["libc6"]:
         if library not in depends:
             fail("Depends lacks %s: %r" % (library, fields["Depends"]))
-    for library in ["libstdc++6", "libgcc-s1"]:
+    for library in ["libstdc++6", "libgcc-s1"] if args.runtime_linked_in else []:
         if library in depends:
             fail("Depends names %s, which is linked in: %r" % (library, fields["Depends"]))
     if fields["Maintainer"] != args.maintainer:
@@ -131,6 +131,8 @@ def main():
     parser.add_argument("mode", choices=["contents", "lintian"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--maintainer", default="")
+    parser.add_argument("--runtime-linked-in", action="store_true",
+                        help="the programs carry the C++ runtime: no dependency on it")
     args = parser.parse_args()
     tools = ["cpack", "dpkg-deb"] + (["lintian"] if args.mode == "lintian" else [])
     for tool in tools:
