@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +25,20 @@ struct OptionCase {
     std::vector<std::string> expected; // parts of the answer
 };
 
-const std::regex kVersionLine{R"(^(kestra|kcmd) [0-9]+\.[0-9]+\.[0-9]+\n)"};
+// "NAME MAJOR.MINOR.PATCH" as the first line.
+bool startsWithVersionLine(const std::string& text, const std::string& name) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.starts_with(name + " ") || text.find('\n') == std::string::npos) return false;
+    std::string version = line.substr(name.size() + 1);
+    int dots = 0;
+    for (std::size_t i = 0; i < version.size(); ++i) {
+        bool digit = version[i] >= '0' && version[i] <= '9';
+        bool dot = version[i] == '.' && i > 0 && version[i - 1] != '.' && i + 1 < version.size();
+        if (!digit && !dot) return false;
+        dots += dot;
+    }
+    return dots == 2;
+}
 
 TEST(StandardOptions, AnsweredWithStatusZeroBeforeAnythingElse) {
     const std::vector<std::string> kestraHelp = {"Usage: kestra", "param.dat",  "TTYPE.BSV",
@@ -56,8 +68,7 @@ TEST(StandardOptions, AnsweredWithStatusZeroBeforeAnythingElse) {
         for (const std::string& part : c.expected)
             EXPECT_NE(text.find(part), std::string::npos) << part << " missing in:\n" << text;
         if (c.expected.size() == 1) {
-            EXPECT_TRUE(std::regex_search(text, kVersionLine)) << text;
-            EXPECT_TRUE(text.starts_with(c.expected[0])) << text;
+            EXPECT_TRUE(startsWithVersionLine(text, c.kcmd ? "kcmd" : "kestra")) << text;
             for (const std::string& part : license)
                 EXPECT_NE(text.find(part), std::string::npos) << part << " missing in:\n" << text;
         }
