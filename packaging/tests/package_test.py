@@ -131,6 +131,7 @@ def main():
     parser.add_argument("mode", choices=["contents", "lintian"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--maintainer", default="")
+    parser.add_argument("--prefix", default="", help="the prefix the build was configured for")
     parser.add_argument("--runtime-linked-in", action="store_true",
                         help="the programs carry the C++ runtime: no dependency on it")
     args = parser.parse_args()
@@ -142,8 +143,13 @@ def main():
 
     out = tempfile.mkdtemp(prefix="kestra-deb-")
     try:
-        run(["cpack", "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
-             "-B", out])
+        said = run(["cpack", "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
+                    "-B", out])
+        # The note on the prefix: from cpack, and only for a build configured for another.
+        noted = "the package installs under /usr" in said
+        if args.prefix and noted != (os.path.normpath(args.prefix) != "/usr"):
+            fail("build prefix %s, and cpack %s the note on it:\n%s"
+                 % (args.prefix, "gave" if noted else "did not give", said))
         debs = glob.glob(os.path.join(out, "kestra_*.deb"))
         if len(debs) != 1:
             fail("expected one kestra_*.deb in %s, found %s" % (out, os.listdir(out)))
