@@ -33,7 +33,8 @@ def run(command):
 
 
 def elf_facts(path):
-    """(has an interpreter, has a symbol table) of a 64-bit little-endian ELF file."""
+    """(has an interpreter, has a symbol table, section names) of a 64-bit little-endian ELF
+    file."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
@@ -44,7 +45,13 @@ def elf_facts(path):
                  for i in range(phnum))
     symtab = any(struct.unpack_from("<I", data, shoff + i * shentsize + 4)[0] == 2  # SHT_SYMTAB
                  for i in range(shnum))
-    return interp, symtab
+    shstrndx = struct.unpack_from("<H", data, 0x3E)[0]
+    strings = struct.unpack_from("<Q", data, shoff + shstrndx * shentsize + 0x18)[0]
+    names = set()
+    for i in range(shnum):
+        start = strings + struct.unpack_from("<I", data, shoff + i * shentsize)[0]
+        names.add(data[start:data.index(b"\0", start)].decode(errors="replace"))
+    return interp, symtab, names
 
 
 def check_gzip_n(path):
@@ -108,11 +115,13 @@ def check_contents(deb, args):
             fail("the copyright file lacks %r:\n%s" % (part, text))
     for path in programs + [p for p in paths if p.startswith("./usr/libexec/kestra/")
                             and not p.endswith("/")]:
-        interp, symtab = elf_facts(os.path.join(tree, path))
+        interp, symtab, sections = elf_facts(os.path.join(tree, path))
         if not interp:
             fail(path + " is linked statically: the C library must be loaded")
         if symtab:
             fail(path + " is not stripped")
+        if ".comment" in sections:
+            fail(path + " keeps the compiler's .comment section")
 
 
 def check_lintian(deb):
