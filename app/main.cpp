@@ -4,16 +4,15 @@
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "core/main_menu.h"
 #include "core/settings.h"
 #include "core/usage.h"
+#include "menus/main_menu.h"
 
 int main(int argc, char** argv) {
     answerKestraOptions(argc, argv);
     startTerminal();
-    Settings settings;
     clearScreen();
-    loadSettings(settings);
+    const Settings settings = loadSettings();
     showScreen("TTYPE.BSV", "TYPE TTYPE.BSV", settings.screenStyle);
     mainMenu(settings);
 }
