@@ -1,6 +1,8 @@
 #include "standins/receive_dir.h"
 
+#include "standins/leftover_areas.h"
 #include "standins/message.h"
+#include "standins/received_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -159,6 +161,7 @@ std::string candidateName(const std::string& name, int attempt) {
 }
 
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
+    recoverLeftoverAreas(dir);
     area.dir = dir;
     std::string pattern = dirPath(dir) + "/" + areaPrefix + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -168,6 +171,7 @@ bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
         return false;
     }
     area.scratch = path.data();
+    lockReceiveArea(area.scratch);
     if (!resume) return true;
     for (const std::string& name : entries(dirPath(dir))) {
         std::string from = dirPath(dir) + "/" + name;
@@ -209,6 +213,8 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    for (const std::string& name : entries(area.scratch))
+        makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
     for (const std::string& name : entries(area.scratch))

@@ -2,6 +2,7 @@
 
 #include "standins/message.h"
 #include "standins/progress.h"
+#include "standins/terminal_filter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#elif defined(__FreeBSD__)
+#include <sys/procctl.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -67,9 +73,23 @@ int scriptPipe(const std::string& script) {
     return fds[0];
 }
 
-[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script) {
+// A stand-in killed outright takes its protocol program with it, so that nothing holds
+// the port once it is gone.
+void dieWithStandin(pid_t standin) {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#elif defined(__FreeBSD__)
+    int signal = SIGKILL;
+    procctl(P_PID, 0, PROC_PDEATHSIG_CTL, &signal);
+#endif
+    if (getppid() != standin) _exit(127); // it is gone already
+}
+
+[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script,
+                             pid_t standin) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
         signal(sig, SIG_DFL);
+    dieWithStandin(standin);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -147,8 +167,12 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
+    const pid_t standin = getpid();
+    // C-Kermit shows names on standard output, lrzsz on standard error.
+    FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
-    if (child == 0) startChild(run, line, script);
+    if (child == 0) startChild(run, line, script, standin);
+    restoreOutput(output);
     if (script >= 0) close(script);
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
@@ -181,6 +205,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         }
         outcome.status = exitStatus(status);
     }
+    finishFilteredOutput(output);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return outcome;
