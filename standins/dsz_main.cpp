@@ -2,6 +2,17 @@
 #include "standins/dsz_line.h"
 #include "standins/message.h"
 #include "standins/standin.h"
+#include "standins/words.h"
+
+namespace {
+// Until there is a YMODEM-G receiver here, "rb -g" says how it is carried out.
+void sayYmodemGFallback(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (sameWord(argv[i], "-g"))
+            say("YMODEM-G is received as plain YMODEM (lrzsz has no YMODEM-G receiver); "
+                "YMODEM-G senders fall back to it");
+}
+} // namespace
 
 int main(int argc, char** argv) {
     setMessageProgram("dsz");
@@ -12,6 +23,7 @@ int main(int argc, char** argv) {
     }
     if (!request.error.empty()) {
         say(request.error);
+        endOfRun(false);
         return 2;
     }
     TransferJob job;
@@ -23,7 +35,10 @@ int main(int argc, char** argv) {
     case DszAction::sendYmodem: job.kind = ToolKind::ymodemSend; break;
     case DszAction::receiveZmodem: job.kind = ToolKind::zmodemReceive; break;
     case DszAction::resumeZmodem: job.kind = ToolKind::zmodemResume; break;
-    case DszAction::receiveYmodem: job.kind = ToolKind::ymodemReceive; break;
+    case DszAction::receiveYmodem:
+        job.kind = ToolKind::ymodemReceive;
+        sayYmodemGFallback(argc, argv);
+        break;
     case DszAction::none: return 2;
     }
     return runTransfer(job);
