@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,19 +17,52 @@ namespace {
 
 volatile sig_atomic_t endSignal = 0;
 
+// Written to by the handlers of SIGCHLD and the end signals, so that one poll waits for the
+// program's end, an end request and the watchdog's next second at once.
+int wakeFds[2] = {-1, -1};
+
+void wake() {
+    int saved = errno;
+    if (wakeFds[1] >= 0) {
+        ssize_t ignored = write(wakeFds[1], "", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
 void noteEnd(int) {
     endSignal = 1;
+    wake();
+}
+
+void noteChild(int) {
+    wake();
+}
+
+bool openWakePipe() {
+    if (wakeFds[0] >= 0) return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    wakeFds[0] = fds[0];
+    wakeFds[1] = fds[1];
+    return true;
+}
+
+// Sleeps until a signal handler writes to the pipe or seconds pass.
+void waitForWake(double seconds) {
+    int milliseconds = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
+    pollfd p{wakeFds[0], POLLIN, 0};
+    if (poll(&p, 1, milliseconds) > 0) {
+        char drained[64];
+        while (read(wakeFds[0], drained, sizeof drained) > 0) {
+        }
+    }
 }
 
 double now() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-void pause(long milliseconds) {
-    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000 * 1000};
-    nanosleep(&t, nullptr);
 }
 
 bool readWhole(const std::string& path, std::string& text) {
@@ -68,7 +102,7 @@ int scriptPipe(const std::string& script) {
 }
 
 [[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
         signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -109,7 +143,7 @@ int endChild(pid_t child) {
     int status = 0;
     while (now() < until) {
         if (waitpid(child, &status, WNOHANG) == child) return status;
-        pause(50);
+        waitForWake(until - now());
     }
     kill(child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -120,6 +154,7 @@ int endChild(pid_t child) {
 } // namespace
 
 void holdEndSignals() {
+    openWakePipe();
     struct sigaction onEnd {};
     onEnd.sa_handler = noteEnd;
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
@@ -146,6 +181,12 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
+    struct sigaction onChild {};
+    struct sigaction oldChild {};
+    onChild.sa_handler = noteChild;
+    onChild.sa_flags = SA_NOCLDSTOP;
+    if (!openWakePipe()) say(std::string("cannot make a pipe: ") + std::strerror(errno));
+    sigaction(SIGCHLD, &onChild, &oldChild);
 
     pid_t child = fork();
     if (child == 0) startChild(run, line, script);
@@ -177,11 +218,12 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
                     break;
                 }
             }
-            pause(100);
+            waitForWake(nextSample - now());
         }
         outcome.status = exitStatus(status);
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
+    sigaction(SIGCHLD, &oldChild, nullptr);
     return outcome;
 }
