@@ -3,7 +3,15 @@
 #include <string>
 #include <vector>
 
-enum class DszAction { none, sendZmodem, sendYmodem, receiveZmodem, resumeZmodem, receiveYmodem };
+enum class DszAction {
+    none,
+    sendZmodem,
+    sendYmodem,
+    receiveZmodem,
+    resumeZmodem,
+    receiveYmodem,
+    receiveYmodemG
+};
 
 struct DszRequest {
     std::string error; // one line saying what is wrong; empty when the line is understood

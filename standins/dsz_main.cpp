@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     case DszAction::receiveZmodem: job.kind = ToolKind::zmodemReceive; break;
     case DszAction::resumeZmodem: job.kind = ToolKind::zmodemResume; break;
     case DszAction::receiveYmodem: job.kind = ToolKind::ymodemReceive; break;
+    case DszAction::receiveYmodemG: job.kind = ToolKind::ymodemGReceive; break;
     case DszAction::none: return 2;
     }
     return runTransfer(job);

@@ -18,6 +18,7 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::zmodemReceive:
     case ToolKind::zmodemResume: return {"rz", "lrz"};
     case ToolKind::ymodemReceive: return {"rb", "lrb"};
+    case ToolKind::ymodemGReceive: return {};
     case ToolKind::kermitSend:
     case ToolKind::kermitReceive: return {"kermit"};
     }
@@ -41,6 +42,7 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::zmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
+    case ToolKind::ymodemGReceive: return args;
     case ToolKind::ymodemReceive:
         // -E as for ZMODEM: rb that skips a name it already has frees memory twice.
         args.insert(args.end(), {"-b", "-E", "--junk-path"});

@@ -5,11 +5,12 @@
 #include <vector>
 
 enum class ToolKind {
-    zmodemSend,    // sz -b
-    ymodemSend,    // sb -k
-    zmodemReceive, // rz -b -U --junk-path -E
-    zmodemResume,  // rz -b -U --junk-path -r
-    ymodemReceive, // rb -b -E --junk-path
+    zmodemSend,     // sz -b
+    ymodemSend,     // sb -k
+    zmodemReceive,  // rz -b -U --junk-path -E
+    zmodemResume,   // rz -b -U --junk-path -r
+    ymodemReceive,  // rb -b -E --junk-path
+    ymodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
     kermitSend,
     kermitReceive,
 };

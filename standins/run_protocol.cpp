@@ -121,6 +121,7 @@ int scriptPipe(const std::string& script) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
         _exit(127);
     }
+    if (run.inProcess != nullptr) _exit(run.inProcess(line.fd));
     std::vector<char*> argv;
     for (const std::string& arg : run.args)
         argv.push_back(const_cast<char*>(arg.c_str()));

@@ -16,6 +16,9 @@ struct ProtocolRun {
     int speed = 0;                 // for C-Kermit; 0 keeps the line's speed
     const ReceiveArea* area = nullptr;
     int stallSeconds = 60; // 0: no watchdog
+    // Set for a protocol the stand-in carries out itself: the child runs it on the line's
+    // descriptor instead of starting path, and ends with its result.
+    int (*inProcess)(int lineFd) = nullptr;
 };
 
 struct RunOutcome {

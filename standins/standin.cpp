@@ -5,6 +5,7 @@
 #include "standins/message.h"
 #include "standins/progress.h"
 #include "standins/run_protocol.h"
+#include "standins/ymodem_g.h"
 
 #include <cstdlib>
 
@@ -15,7 +16,8 @@ int runTransfer(const TransferJob& job) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    std::string path = findProgram(names);
+    bool ownProtocol = job.kind == ToolKind::ymodemGReceive;
+    std::string path = ownProtocol ? "dsz" : findProgram(names);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
@@ -47,6 +49,7 @@ int runTransfer(const TransferJob& job) {
     run.speed = job.speed;
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
+    if (ownProtocol) run.inProcess = receiveYmodemG;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 

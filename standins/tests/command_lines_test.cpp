@@ -23,8 +23,9 @@ TEST(StandinDszLine, ReadsTheLinesKestraBuilds) {
         {{"port", "2", "rz"}, DszAction::receiveZmodem, 2, {}, ""},
         {{"port", "3", "rz", "-r", "/in"}, DszAction::resumeZmodem, 3, {}, "/in"},
         {{"port", "3", "rz", "-r"}, DszAction::resumeZmodem, 3, {}, ""},
-        {{"port", "1", "rb", "-g", "/in"}, DszAction::receiveYmodem, 1, {}, "/in"},
-        {{"port", "1", "rb", "-g"}, DszAction::receiveYmodem, 1, {}, ""},
+        {{"port", "1", "rb", "-g", "/in"}, DszAction::receiveYmodemG, 1, {}, "/in"},
+        {{"port", "1", "rb", "-g"}, DszAction::receiveYmodemG, 1, {}, ""},
+        {{"port", "1", "rb", "/in"}, DszAction::receiveYmodem, 1, {}, "/in"},
         {{"PORT", "02", "SZ", "x"}, DszAction::sendZmodem, 2, {"x"}, ""},
         {{"sz", "x"}, DszAction::sendZmodem, 1, {"x"}, ""},
     };

@@ -191,7 +191,7 @@ ymodem_send)
     ;;
 ymodem_g)
     start_line
-    "$bin/dsz.com" 2>&1 | grep -q "lrzsz has no YMODEM-G receive" || fail "usage says nothing of YMODEM-G"
+    "$bin/dsz.com" 2>&1 | grep -q "receive with YMODEM-G: streamed" || fail "usage says nothing of YMODEM-G"
     # The same name twice in one batch: the second is kept under a new name.
     mkdir "$work/farout/again"
     head -c 1000 /dev/urandom > "$work/farout/again/first.bin"
@@ -203,6 +203,28 @@ ymodem_g)
     same "$work/out/Second File.bin" "$work/in/Second File.bin"
     same "$work/farout/again/first.bin" "$work/in/first.bin.0"
     expect_only "$work/in" first.bin "Second File.bin" first.bin.0
+    ;;
+ymodem_g_damaged)
+    # A relay between the line and the sender changes one byte of the stream: the transfer
+    # is cancelled, and what is kept is only what arrived intact.
+    start_line
+    relayed=$work/relayed
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 150000 &
+    pids+=($!)
+    sleep 0.2
+    (cd "$work/farout" && exec timeout 90 sb -k first.bin "Second File.bin" \
+        < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
+    pids+=($!)
+    standin dsz.com port 1 rb -g "$work/in"
+    expect_status 1
+    expect_message "YMODEM-G transfer cancelled: a block arrived damaged; first.bin is incomplete"
+    expect_only "$work/in" first.bin
+    kept=$(stat -c %s "$work/in/first.bin")
+    [ "$kept" -lt 150000 ] && [ "$kept" -gt 100000 ] || fail "kept $kept bytes"
+    cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
     ;;
 superk_send)
     start_line
