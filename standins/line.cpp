@@ -122,7 +122,6 @@ bool setRawMode(SerialLine& line, int speed) {
         say(portName(line) + " refuses raw mode: " + std::strerror(errno));
         return false;
     }
-    tcflush(line.fd, TCIFLUSH);
     int flags = fcntl(line.fd, F_GETFL);
     if (flags >= 0) fcntl(line.fd, F_SETFL, flags & ~O_NONBLOCK);
     return true;

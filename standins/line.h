@@ -16,7 +16,8 @@ struct SerialLine {
 // on it. Says what is wrong and returns false when any of that fails.
 bool openLine(int port, SerialLine& line);
 
-// raw -echo cs8 clocal -crtscts, the speed when it is not 0; stale input is discarded.
+// raw -echo cs8 clocal -crtscts, the speed when it is not 0. Waiting input is kept: it may
+// be the peer's handshake, and every protocol here skips what it cannot use.
 bool setRawMode(SerialLine& line, int speed);
 
 // Writes bytes, waiting at most a few seconds for a line that does not drain.

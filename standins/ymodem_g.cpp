@@ -228,10 +228,12 @@ int receiveYmodemG(int fd) {
     r.fd = fd;
     Incoming file;
     Block block;
-    for (bool first = true;; first = false) {
+    bool first = true;
+    int asked = 0;
+    for (;;) {
         // The header of the next file, asked for until it comes.
         send(fd, "G");
-        int asked = 1;
+        ++asked;
         int c = -1;
         for (;;) {
             c = next(r, askMilliseconds);
@@ -250,9 +252,16 @@ int receiveYmodemG(int fd) {
         }
         std::string fault = readBlock(r, c, block);
         if (fault.empty() && block.number != 0) fault = "a file's data came before its name";
+        // Before the first header the line may still hold the end of an earlier stream.
+        if (!fault.empty() && first && asked < askLimit) {
+            r.at = r.end;
+            continue;
+        }
         if (!fault.empty()) return cancel(r, file, fault);
         BatchHeader header = parseBatchHeader(block.data, block.length);
         if (header.endOfBatch) return 0;
+        first = false;
+        asked = 0;
         if (!openIncoming(header, file)) return cancel(r, file, "nowhere to put " + header.name);
         send(fd, "G");
         for (int expected = 1;; expected = (expected + 1) & 0xff) {
