@@ -19,27 +19,32 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// One open and one fstat: the file exists, can be read and is a regular file. O_NONBLOCK
+// keeps a FIFO from holding the check up.
 bool checkSendFile(const std::string& name) {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0) {
-        say(name + ": " + std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        say(name + " is a directory, not a file");
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        say(name + " is not a regular file");
-        return false;
-    }
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        say(name + " cannot be read: " + std::strerror(errno));
+        int error = errno;
+        if (error == EACCES || error == EPERM)
+            say(name + " cannot be read: " + std::strerror(error));
+        else
+            say(name + ": " + std::strerror(error));
         return false;
     }
+    struct stat st {};
+    bool good = fstat(fd, &st) == 0;
+    int error = errno;
     close(fd);
-    return true;
+    if (!good) {
+        say(name + ": " + std::strerror(error));
+    } else if (S_ISDIR(st.st_mode)) {
+        say(name + " is a directory, not a file");
+        good = false;
+    } else if (!S_ISREG(st.st_mode)) {
+        say(name + " is not a regular file");
+        good = false;
+    }
+    return good;
 }
 
 // The regular files in the directory part of pattern that its last component matches.
@@ -53,9 +58,13 @@ std::vector<std::string> matches(const std::string& pattern) {
     while (dirent* entry = readdir(d)) {
         std::string name = entry->d_name;
         if (!wildcardMatch(last, name)) continue;
+        // The entry's type saves a stat a name; links and file systems that leave it out
+        // need one.
         struct stat st {};
-        if (stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            found.push_back(dir + name);
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            regular = stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular) found.push_back(dir + name);
     }
     closedir(d);
     std::sort(found.begin(), found.end());
@@ -90,7 +99,8 @@ bool expandSendNames(const std::vector<std::string>& names, std::vector<std::str
         struct stat st {};
         std::size_t slash = name.rfind('/');
         std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (stat(name.c_str(), &st) != 0 && hasWildcard(last)) {
+        // A name with * or ? is a pattern unless a file has that very name.
+        if (hasWildcard(last) && stat(name.c_str(), &st) != 0) {
             std::vector<std::string> found = matches(name);
             if (found.empty()) {
                 say("no file matches " + name);
