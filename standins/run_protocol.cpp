@@ -2,6 +2,7 @@
 
 #include "standins/message.h"
 #include "standins/progress.h"
+#include "standins/resume_tap.h"
 
 #include <cerrno>
 #include <csignal>
@@ -48,15 +49,19 @@ bool openWakePipe() {
     return true;
 }
 
-// Sleeps until a signal handler writes to the pipe or seconds pass.
-void waitForWake(double seconds) {
+// Sleeps until a signal handler writes to the pipe or seconds pass; passes on the bytes of
+// a resume's tap meanwhile.
+void waitForWake(double seconds, ResumeTap* tap = nullptr) {
     int milliseconds = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
-    pollfd p{wakeFds[0], POLLIN, 0};
-    if (poll(&p, 1, milliseconds) > 0) {
+    pollfd p[3] = {{wakeFds[0], POLLIN, 0}, {}, {}};
+    int count = 1 + (tap != nullptr ? resumeTapFds(*tap, p + 1) : 0);
+    if (poll(p, static_cast<nfds_t>(count), milliseconds) <= 0) return;
+    if (p[0].revents != 0) {
         char drained[64];
         while (read(wakeFds[0], drained, sizeof drained) > 0) {
         }
     }
+    if (tap != nullptr) pumpResumeTap(*tap, p + 1, count - 1);
 }
 
 double now() {
@@ -101,7 +106,8 @@ int scriptPipe(const std::string& script) {
     return fds[0];
 }
 
-[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script) {
+[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script,
+                             int lineFd) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
         signal(sig, SIG_DFL);
     sigset_t none;
@@ -114,8 +120,8 @@ int scriptPipe(const std::string& script) {
             fcntl(script, F_SETFD, 0);
         }
     } else {
-        dup2(line.fd, STDIN_FILENO);
-        dup2(line.fd, STDOUT_FILENO);
+        dup2(lineFd, STDIN_FILENO);
+        dup2(lineFd, STDOUT_FILENO);
     }
     if (!run.workDir.empty() && chdir(run.workDir.c_str()) != 0) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
@@ -189,8 +195,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     if (!openWakePipe()) say(std::string("cannot make a pipe: ") + std::strerror(errno));
     sigaction(SIGCHLD, &onChild, &oldChild);
 
+    ResumeTap tap;
+    ResumeTap* tapping = nullptr;
+    if (run.resumeArea != nullptr && openResumeTap(tap, *run.resumeArea, line.fd)) tapping = &tap;
     pid_t child = fork();
-    if (child == 0) startChild(run, line, script);
+    if (child == 0) startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd);
     if (script >= 0) close(script);
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
@@ -219,10 +228,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
                     break;
                 }
             }
-            waitForWake(nextSample - now());
+            waitForWake(nextSample - now(), tapping);
         }
         outcome.status = exitStatus(status);
     }
+    if (tapping != nullptr) closeResumeTap(tap);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGCHLD, &oldChild, nullptr);

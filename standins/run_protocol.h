@@ -19,6 +19,9 @@ struct ProtocolRun {
     // Set for a protocol the stand-in carries out itself: the child runs it on the line's
     // descriptor instead of starting path, and ends with its result.
     int (*inProcess)(int lineFd) = nullptr;
+    // A resume: the program's input and output pass through the stand-in, which copies each
+    // file the sender names into the area before the program sees the name (resume_tap.h).
+    ReceiveArea* resumeArea = nullptr;
 };
 
 struct RunOutcome {

@@ -50,6 +50,7 @@ int runTransfer(const TransferJob& job) {
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
     if (ownProtocol) run.inProcess = receiveYmodemG;
+    if (job.kind == ToolKind::zmodemResume) run.resumeArea = &area;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 
