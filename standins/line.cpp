@@ -1,5 +1,6 @@
 #include "standins/line.h"
 
+#include "standins/line_settings.h"
 #include "standins/message.h"
 #include "standins/port_number.h"
 
@@ -101,12 +102,18 @@ bool openLine(int port, SerialLine& line) {
 
 bool setRawMode(SerialLine& line, int speed) {
     termios mode = line.savedMode;
-    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                           ICRNL | IXON | IXOFF | IXANY);
+    if (!applyLineSettings(line.fd, line.port)) return false;
+    if (tcgetattr(line.fd, &mode) != 0) mode = line.savedMode;
+    // stty raw -echo cs8 -parenb clocal: the speed, hardware flow control and stop bits stay
+    // as the user set them. Software flow control goes: it would take XON and XOFF out of the
+    // data of the protocols that do not escape them. clocal lets a line without a carrier
+    // signal (three wires, a null-modem cable) carry the transfer.
+    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
+                                           INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
-    mode.c_cflag |= CS8 | CLOCAL | CREAD;
+    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    mode.c_cflag |= CS8 | CREAD | CLOCAL;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     if (speed != 0) {

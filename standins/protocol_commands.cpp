@@ -67,7 +67,7 @@ std::string kermitScript(ToolKind kind, int speed) {
                          "set line \\&_[1]\n"
                          "if fail exit 1\n";
     if (speed != 0) script += "set speed " + std::to_string(speed) + "\nif fail exit 1\n";
-    script += "set flow none\n"
+    script += "set flow keep\n"
               "set parity none\n"
               "set file type binary\n"
               "set file names literal\n"

@@ -226,6 +226,33 @@ ymodem_g_damaged)
     [ "$kept" -lt 150000 ] && [ "$kept" -gt 100000 ] || fail "kept $kept bytes"
     cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
     ;;
+line_settings)
+    # The protocol program sees the line as the user set it, in raw 8-bit mode; afterwards
+    # the line is as it was.
+    start_line
+    mkdir "$work/fake"
+    printf '#!/bin/sh\nstty -a > "%s/seen"\n' "$work" > "$work/fake/sz"
+    chmod 755 "$work/fake/sz"
+    stty crtscts 9600 echo icanon < "$near"
+    mode=$(stty -g < "$near")
+    cd "$work/out" && PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 0
+    for word in crtscts -echo -icanon cs8 -parenb -ixon -opost "speed 9600"; do
+        grep -qe "$word" "$work/seen" || fail "the program saw no $word: $(cat "$work/seen")"
+    done
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back in its mode"
+    KESTRA_COM1_STTY="-crtscts 19200" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 0
+    grep -qe "-crtscts" "$work/seen" && grep -q "speed 19200" "$work/seen" ||
+        fail "KESTRA_COM1_STTY was not applied: $(cat "$work/seen")"
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after KESTRA_COM1_STTY"
+    rm "$work/seen"
+    KESTRA_COM1_STTY="no-such-setting" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 1
+    expect_message "KESTRA_COM1_STTY (\"no-such-setting\") was not accepted by stty for port 1"
+    [ ! -e "$work/seen" ] || fail "the transfer ran with settings stty refused"
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after a refusal"
+    ;;
 superk_send)
     start_line
     mode=$(stty -g < "$near")
