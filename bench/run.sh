@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 
-scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace
+scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace socat lrzsz ckermit gkermit
 
 # BENCH_CMAKE_ARGS is split as the shell would, quotes included:
 # BENCH_CMAKE_ARGS='"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"'

@@ -47,7 +47,7 @@ void drain(int fd, double seconds) {
     double until = now() + seconds;
     int pending = 0;
     while (ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && now() < until) {
-        timespec pause{0, 20 * 1000 * 1000};
+        timespec pause{0, 1000 * 1000}; // a pty's reader empties it within a millisecond
         nanosleep(&pause, nullptr);
     }
 #else
