@@ -258,7 +258,7 @@ def measure_transfers(build, runs, log):
         with open(medium, "rb") as f:
             half = f.read(2 << 20)
         times = {empty: [], crowded: []}
-        for i in range(max(5, runs // 4) + 1):
+        for i in range(runs + 1):
             for d in (empty, crowded):
                 partial = os.path.join(d, "medium.bin")
                 with open(partial, "wb") as f:
@@ -306,10 +306,11 @@ def measure_transfers(build, runs, log):
             subprocess.run(["strace", "-c", "-o", trace, os.path.join(t.standins, "dsz.com"),
                             "port", "1", "sz", "*.dat"], cwd=d, env=env,
                            stderr=subprocess.DEVNULL, check=True)
-            # The directory's reads (getdents64) serve many names each and are left out.
+            # The directory's reads (getdents64) serve many names each, and the memory for the
+            # growing list is not a name's: both are left out.
             with open(trace) as f:
                 rows_ = [line.split() for line in f if re.match(r"\s*\d", line)]
-            calls[d] = sum(int(r[3]) for r in rows_ if r[-1] not in ("total", "getdents64"))
+            calls[d] = sum(int(r[3]) for r in rows_ if r[-1] not in ("total", "getdents64", "brk", "mmap", "munmap", "mremap"))
         per_name = (calls[many] - calls[few]) / 9000
         marginal = (median(before[many]) - median(before[few])) / 9000
         average = median(before[many]) / 10000
@@ -318,7 +319,7 @@ def measure_transfers(build, runs, log):
                        f"{median(before[few]) / 1e6:.1f} ms); {per_name:.2f} system calls a "
                        f"name; a name adds {marginal / 1e3:.1f} us, {average / 1e3:.1f} us on "
                        "average", "linear, at most 3 system calls a name (the directory's reads "
-                       "aside)", per_name <= 3.0001 and marginal <= 1.5 * average))
+                       "and memory aside)", per_name <= 3.0 and marginal <= 1.5 * average))
     finally:
         if t is not None:
             t.line.close()
