@@ -2,19 +2,18 @@
 
 #include "console/fields.h"
 
-void deriveSettings(Settings& settings) {
+#include <iterator>
+
+Settings settingsFromFields(std::vector<std::string> fields) {
+    Settings settings;
+    fields.resize(std::size(kSettingsFields));
+    for (std::size_t i = 0; i < std::size(kSettingsFields); ++i)
+        settings.*kSettingsFields[i] = std::move(fields[i]);
     settings.stagedDsz = settings.dszPathFlag == "NO";
     settings.uploadPrefix = settings.uploadDirFlag == "YES" ? settings.uploadDir : std::string{};
+    return settings;
 }
 
-void loadSettings(Settings& settings) {
-    auto fields = readSettingsFields("param.dat", 9);
-    std::string* members[] = {
-        &settings.portNumber,    &settings.screenStyle, &settings.receiveDir,
-        &settings.uploadDirFlag, &settings.uploadDir,   &settings.dszReceiveDir,
-        &settings.dszPathFlag,   &settings.homeDir,     &settings.dszStageDir,
-    };
-    for (std::size_t i = 0; i < 9; ++i)
-        *members[i] = std::move(fields[i]);
-    deriveSettings(settings);
+Settings loadSettings() {
+    return settingsFromFields(readSettingsFields("param.dat", std::size(kSettingsFields)));
 }

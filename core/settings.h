@@ -1,6 +1,7 @@
-// The settings of a run, read once from "param.dat" and never written back.
+// The settings of a run, read once from "param.dat", read-only after, never written back.
 #pragma once
 #include <string>
+#include <vector>
 
 struct Settings {
     std::string portNumber;
@@ -17,7 +18,14 @@ struct Settings {
     std::string uploadPrefix; // uploadDir when uploadDirFlag is exactly "YES"
 };
 
-void loadSettings(Settings& settings);
+// The fields of "param.dat", in file order.
+inline constexpr std::string Settings::*kSettingsFields[] = {
+    &Settings::portNumber,    &Settings::screenStyle, &Settings::receiveDir,
+    &Settings::uploadDirFlag, &Settings::uploadDir,   &Settings::dszReceiveDir,
+    &Settings::dszPathFlag,   &Settings::homeDir,     &Settings::dszStageDir,
+};
 
-// The two derived values, from the fields as read.
-void deriveSettings(Settings& settings);
+// Pure: the record of the fields as read, in file order, with the two derived values.
+Settings settingsFromFields(std::vector<std::string> fields);
+
+Settings loadSettings();

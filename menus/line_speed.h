@@ -4,6 +4,23 @@
 
 #include <string>
 
+struct SpeedRow {
+    const char* keys;
+    int speed; // 0: the row ends the run (Escape)
+    const char* speedText;
+    const char* bimodemHead;
+};
+
+// clang-format off
+inline constexpr SpeedRow kSpeedMenu[] = {
+//   keys    speed speedText bimodemHead
+    {"1",    1200, " s1200", "bimodem /b1200"},
+    {"2",    2400, " s2400", "bimodem /b2400"},
+    {"3",    9600, " s9600", "bimodem /b9600"},
+    {"\x1b", 0,    "",       ""},
+};
+// clang-format on
+
 // Shows "rate.bsv", waits for "1", "2" or "3" and returns 1200, 2400 or 9600
 // with the screen cleared; Escape ends the run.
 int chooseSpeed(const Settings& settings);

@@ -2,11 +2,9 @@
 #pragma once
 #include "core/settings.h"
 
-#include <string>
+[[noreturn]] void singleMenu(const Settings& settings);
+[[noreturn]] void batchMenu(const Settings& settings);
+[[noreturn]] void recoveryMenu(const Settings& settings);
 
-[[noreturn]] void singleMenu(Settings& settings);
-[[noreturn]] void batchMenu(Settings& settings);
-[[noreturn]] void recoveryMenu(Settings& settings);
-
-// Polls until one of the keys of a menu comes; an idle menu sleeps in poll(2).
-std::string nextMenuKey();
+// Escape's entry in the main menu: the run ends with nothing done.
+[[noreturn]] void quitMenu(const Settings& settings);

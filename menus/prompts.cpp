@@ -9,12 +9,12 @@ void askDirectory(std::string& directory) {
 }
 } // namespace
 
-void askReceiveDir(Settings& settings) {
-    askDirectory(settings.receiveDir);
+void askReceiveDir(LineValues& values) {
+    askDirectory(values.receiveDir);
 }
 
-void askDszReceiveDir(Settings& settings) {
-    askDirectory(settings.dszReceiveDir);
+void askDszReceiveDir(LineValues& values) {
+    askDirectory(values.dszReceiveDir);
 }
 
 std::string collectFileList(const std::string& uploadPrefix, const Ask& ask) {

@@ -1,15 +1,16 @@
 // The directory and file-name questions asked just before a command line is built.
 #pragma once
 #include "core/settings.h"
+#include "menus/command_line.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-// Ask "Pathname" only when the directory is empty; the answer replaces it for
-// the rest of the run (never written back to "param.dat").
-void askReceiveDir(Settings& settings);
-void askDszReceiveDir(Settings& settings);
+// Ask "Pathname" only when the line's directory, as the settings gave it, is
+// empty; the answer goes into the line (never into the settings, nor "param.dat").
+void askReceiveDir(LineValues& values);
+void askDszReceiveDir(LineValues& values);
 
 // Clears the screen and collects the names to send.
 std::string askFileList(const Settings& settings);

@@ -34,9 +34,3 @@ void stagedSend(const Settings& settings, const char* options) {
     changeDir(settings.homeDir);
     finishStagedRun();
 }
-
-void stagedBatchEntry(const Settings& settings, const std::string& batchKey) {
-    if (batchKey == "D" || batchKey == "d") stagedSend(settings, " sb ");
-    if (batchKey == "C" || batchKey == "c") stagedReceive(settings, " rb -g", "dsz.com");
-    stagedReceive(settings, " rz", "DSZ.COM");
-}

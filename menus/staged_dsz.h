@@ -3,8 +3,6 @@
 #pragma once
 #include "core/settings.h"
 
-#include <string>
-
 // Copies DSZ from homeDir into dszStageDir, runs it there with the options,
 // deletes the copy (`copyName`) and changes back to homeDir.
 [[noreturn]] void stagedReceive(const Settings& settings, const char* options,
@@ -13,6 +11,3 @@
 // Asks for the directory of the files to send, copies DSZ there from the current
 // directory, asks for the names and sends them from there.
 [[noreturn]] void stagedSend(const Settings& settings, const char* options);
-
-// The batch menu's staged entry for the keys "8", "C", "c", "D" and "d".
-[[noreturn]] void stagedBatchEntry(const Settings& settings, const std::string& batchKey);

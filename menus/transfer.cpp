@@ -6,23 +6,31 @@
 #include "console/screen.h"
 #include "core/finish.h"
 #include "menus/line_speed.h"
-#include "menus/menus.h"
+#include "menus/menu_keys.h"
 #include "menus/prompts.h"
 #include "menus/staged_dsz.h"
 
-std::string buildCommandLine(const Transfer& transfer, const Settings& settings,
-                             const LineValues& values) {
+LineValues lineValuesFrom(const Settings& settings) {
+    LineValues values;
+    values.port = settings.portNumber;
+    values.receiveDir = settings.receiveDir;
+    values.dszReceiveDir = settings.dszReceiveDir;
+    values.uploadPrefix = settings.uploadPrefix;
+    return values;
+}
+
+std::string buildCommandLine(const Command& command, const LineValues& values) {
     std::string line;
-    for (const Piece& piece : transfer.pieces) {
+    for (int i = 0; i < command.count; ++i) {
+        const Piece& piece = command.pieces[i];
         switch (piece.value) {
-        case Value::None: return line;
         case Value::Fixed: line += piece.text; break;
-        case Value::Port: line += settings.portNumber; break;
+        case Value::Port: line += values.port; break;
         case Value::SpeedText: line += values.speedText; break;
         case Value::BimodemHead: line += values.bimodemHead; break;
-        case Value::ReceiveDir: line += settings.receiveDir; break;
-        case Value::DszReceiveDir: line += settings.dszReceiveDir; break;
-        case Value::UploadPrefix: line += settings.uploadPrefix; break;
+        case Value::ReceiveDir: line += values.receiveDir; break;
+        case Value::DszReceiveDir: line += values.dszReceiveDir; break;
+        case Value::UploadPrefix: line += values.uploadPrefix; break;
         case Value::FileList: line += values.fileList; break;
         case Value::Answer: line += values.answer; break;
         }
@@ -31,39 +39,8 @@ std::string buildCommandLine(const Transfer& transfer, const Settings& settings,
 }
 
 namespace {
-[[noreturn]] void runStaged(Staged staged, const Settings& settings, const std::string& menuKey) {
-    switch (staged) {
-    case Staged::BatchCommon: stagedBatchEntry(settings, menuKey);
-    case Staged::ZmodemSend: stagedSend(settings, " sz ");
-    case Staged::Resume: stagedReceive(settings, " rz -r", "dsz.com");
-    case Staged::No: break;
-    }
-    finishStagedRun();
-}
-} // namespace
-
-void runTransfer(const Transfer& transfer, Settings& settings, const std::string& menuKey) {
-    clearScreen();
-    if (transfer.staged != Staged::No && settings.stagedDsz)
-        runStaged(transfer.staged, settings, menuKey);
-
-    LineValues values;
-    if (transfer.speed == Speed::Choose) {
-        int speed = chooseSpeed(settings);
-        values.speedText = speedTextFor(speed);
-        values.bimodemHead = bimodemHeadFor(speed);
-    }
-    switch (transfer.askDir) {
-    case AskDir::None: break;
-    case AskDir::ReceiveDir: askReceiveDir(settings); break;
-    case AskDir::DszReceiveDir: askDszReceiveDir(settings); break;
-    }
-    if (transfer.askFileList) values.fileList = askFileList(settings);
-    if (transfer.question) values.answer = promptLine(transfer.question);
-
-    runCommand(buildCommandLine(transfer, settings, values));
-
-    switch (transfer.ending) {
+[[noreturn]] void endRun(Ending ending) {
+    switch (ending) {
     case Ending::Finish: finishRun();
     case Ending::Quiet: finishRunQuiet();
     case Ending::BeepsThenFinish: beepThrice(); finishRun();
@@ -71,16 +48,40 @@ void runTransfer(const Transfer& transfer, Settings& settings, const std::string
     finishRun();
 }
 
-void runMenu(const MenuRow* rows, std::size_t count, Settings& settings, const char* imageFile,
-             const char* textCommand) {
-    clearScreen();
-    showScreen(imageFile, textCommand, settings.screenStyle);
-    for (;;) {
-        std::string key = nextMenuKey();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (key != rows[i].key) continue;
-            if (!rows[i].transfer) finishRun();
-            runTransfer(*rows[i].transfer, settings, key);
-        }
+[[noreturn]] void runStaged(const Staged& staged, const Settings& settings) {
+    switch (staged.kind) {
+    case StagedKind::Receive: stagedReceive(settings, staged.options, staged.copyName);
+    case StagedKind::Send: stagedSend(settings, staged.options);
+    case StagedKind::None: break;
     }
+    finishStagedRun();
+}
+} // namespace
+
+void runTransfer(const Transfer& transfer, const Settings& settings) {
+    const Command& command = transfer.command;
+    if (command.empty()) endRun(transfer.ending);
+    clearScreen();
+    if (transfer.staged.kind != StagedKind::None && settings.stagedDsz)
+        runStaged(transfer.staged, settings);
+
+    LineValues values = lineValuesFrom(settings);
+    if (command.takes(Value::SpeedText) || command.takes(Value::BimodemHead)) {
+        int speed = chooseSpeed(settings);
+        values.speedText = speedTextFor(speed);
+        values.bimodemHead = bimodemHeadFor(speed);
+    }
+    if (command.takes(Value::ReceiveDir)) askReceiveDir(values);
+    if (command.takes(Value::DszReceiveDir)) askDszReceiveDir(values);
+    if (command.takes(Value::FileList)) values.fileList = askFileList(settings);
+    if (transfer.question) values.answer = promptLine(transfer.question);
+
+    runCommand(buildCommandLine(command, values));
+    endRun(transfer.ending);
+}
+
+void runMenu(const TransferMenu& menu, const Settings& settings) {
+    clearScreen();
+    showScreen(menu.imageFile, menu.textCommand, settings.screenStyle);
+    runTransfer(chooseRow(menu.rows), settings);
 }

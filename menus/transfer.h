@@ -1,84 +1,61 @@
-// A transfer as the menu tables describe it: the line speed it takes, what it
-// asks, the pieces its command line is joined from, and how the run ends.
+// A transfer menu as a table, one row an entry: its keys, what it runs and how the
+// run ends. What an entry asks follows from its command: the line speed for
+// {speedText} or {bimodemHead}, "Pathname" for an empty {receiveDir} or
+// {dszReceiveDir}, the names to send for {fileList}, and its question for {answer}.
 #pragma once
 #include "core/settings.h"
+#include "menus/command_line.h"
 
-#include <string>
+#include <span>
+#include <string_view>
 
-// One piece of a command line: a fixed text or a value, joined with nothing between.
-enum class Value {
-    None,
-    Fixed,
-    Port,
-    SpeedText,
-    BimodemHead,
-    ReceiveDir,
-    DszReceiveDir,
-    UploadPrefix,
-    FileList,
-    Answer
-};
-
-struct Piece {
-    Value value;
-    const char* text = ""; // for Value::Fixed
-};
-
-constexpr Piece fixed(const char* text) {
-    return {Value::Fixed, text};
-}
-constexpr Piece kPort{Value::Port}, kSpeedText{Value::SpeedText}, kBimodemHead{Value::BimodemHead};
-constexpr Piece kReceiveDir{Value::ReceiveDir}, kDszReceiveDir{Value::DszReceiveDir};
-constexpr Piece kUploadPrefix{Value::UploadPrefix}, kFileList{Value::FileList};
-constexpr Piece kAnswer{Value::Answer};
-
-enum class Speed { None, Choose };
-enum class AskDir { None, ReceiveDir, DszReceiveDir };
 enum class Ending {
     Finish,          // finishRun
     Quiet,           // finishRunQuiet
     BeepsThenFinish, // three beeps of the entry's own, then finishRun
 };
-// The DSZ entries that run staged when stagedDsz is set.
-enum class Staged { No, BatchCommon, ZmodemSend, Resume };
 
-constexpr int kMaxPieces = 6;
+// How a DSZ entry runs instead when stagedDsz is set: DSZ copied into the directory
+// of the transfer and run there with `options`; a receive deletes `copyName` after.
+enum class StagedKind { None, Receive, Send };
+struct Staged {
+    StagedKind kind = StagedKind::None;
+    const char* options = "";
+    const char* copyName = "";
+};
 
 struct Transfer {
+    const char* keys; // each character a key: "Aa" for both letter cases
     const char* name;
-    Speed speed;
-    AskDir askDir;
-    bool askFileList;     // askFileList, for the sends that take fileList
-    const char* question; // a prompt whose answer is the Answer piece, or nullptr
-    Piece pieces[kMaxPieces];
+    Command command;      // empty: the row ends the run at once (Escape)
+    const char* question; // the prompt whose reply is {answer}, or nullptr
     Ending ending;
-    Staged staged = Staged::No;
+    Staged staged;
 };
 
-// The texts a command line is built from.
-struct LineValues {
-    std::string speedText;
-    std::string bimodemHead;
-    std::string fileList;
-    std::string answer;
+struct TransferMenu {
+    const char* imageFile;
+    const char* textCommand; // shows the screen when screenStyle is "1"
+    std::span<const Transfer> rows;
 };
 
-// Pure: the pieces joined in order.
-std::string buildCommandLine(const Transfer& transfer, const Settings& settings,
-                             const LineValues& values);
+// Whether the rows hold together: a question exactly where the command takes its
+// answer, a staged form only for commands, and no key in two rows.
+constexpr bool rowsAreSound(std::span<const Transfer> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Transfer& row = rows[i];
+        if ((row.question != nullptr) != row.command.takes(Value::Answer)) return false;
+        if (row.command.empty() && row.staged.kind != StagedKind::None) return false;
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            for (char key : std::string_view(row.keys))
+                if (std::string_view(rows[j].keys).find(key) != std::string_view::npos)
+                    return false;
+    }
+    return true;
+}
 
-// Runs one menu entry from its cleared screen to the end of the run.
-[[noreturn]] void runTransfer(const Transfer& transfer, Settings& settings,
-                              const std::string& menuKey);
+// Runs one menu entry from the menu's screen to the end of the run.
+[[noreturn]] void runTransfer(const Transfer& transfer, const Settings& settings);
 
-// A menu table row: its key and the transfer it starts; nullptr is Escape's
-// row, which ends the run without clearing the screen.
-struct MenuRow {
-    const char* key;
-    const Transfer* transfer;
-};
-
-// Clears the screen, shows the menu's screen and runs the entry of the first
-// row whose key equals the key typed.
-[[noreturn]] void runMenu(const MenuRow* rows, std::size_t count, Settings& settings,
-                          const char* imageFile, const char* textCommand);
+// Clears the screen, shows the menu's screen and runs the entry of the key typed.
+[[noreturn]] void runMenu(const TransferMenu& menu, const Settings& settings);

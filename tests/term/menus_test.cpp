@@ -1,6 +1,10 @@
 // The transfer menus end to end: keys and answers in, command lines, bells and
 // the end of the run out, through the real kestra and the recording interpreter.
 #include "fixtures.h"
+#include "menus/batch_menu.h"
+#include "menus/recovery_menu.h"
+#include "menus/single_menu.h"
+#include "tests/example_params.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,17 +42,9 @@ void writeScreens(const Scratch& dir) {
         writeScreenRows(dir.file(name), 160 * 2, {text}, 0x07);
 }
 
-// The values of the examples: port 2, C:\OUT\ in front of the names sent,
-// C:\IN\ and C:\DSZIN as receive directories.
 ParamDat exampleParams() {
-    ParamDat p;
-    p.portNumber = "2";
-    p.receiveDir = "C:\\IN\\";
-    p.uploadDirFlag = "YES";
-    p.uploadDir = "C:\\OUT\\";
-    p.dszReceiveDir = "C:\\DSZIN";
-    p.dszPathFlag = "YES";
-    return p;
+    std::vector<std::string> f = exampleFields();
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
 }
 
 // What the user does: wait until the text is on the screen, then type the keys.
@@ -106,6 +102,19 @@ void runEntries(const char* menuKey, const char* screen, const std::vector<Entry
         EXPECT_TRUE(run.modeRestored);
     }
 }
+
+// Every key of every row of the menu starts one of the cases at least, so a row
+// added to a menu's table needs its case here.
+void expectEveryKeyHasACase(const TransferMenu& menu, const std::vector<EntryCase>& cases) {
+    for (const Transfer& row : menu.rows)
+        for (char key : std::string_view(row.keys)) {
+            bool found = false;
+            for (const EntryCase& c : cases)
+                found = found || (!c.steps.front().keys.empty() && c.steps.front().keys[0] == key);
+            EXPECT_TRUE(found) << menu.imageFile << ": no case for the key " << key << " of "
+                               << row.name;
+        }
+}
 } // namespace
 
 TEST(SingleMenu, EveryEntryGivesItsCommandLineAndItsEnd) {
@@ -139,6 +148,7 @@ TEST(SingleMenu, EveryEntryGivesItsCommandLineAndItsEnd) {
         {"Escape in the menu", {{"", "\x1b"}}, kFinishRun},
         {"Escape on the line-speed screen", {{"", "d"}, {"RATE-SCREEN", "\x1b"}}, kFinishRun},
     };
+    expectEveryKeyHasACase(kSingleMenu, cases);
     runEntries("S", "SINGLE-SCREEN", cases, exampleParams());
 }
 
@@ -227,6 +237,7 @@ TEST(BatchMenu, EveryEntryGivesItsCommandLineAndItsEnd) {
         {"unlisted keys are ignored", keyThen("GzX\r\x1b[15~", {{"", "0"}}),
          plain("lynx r /2 /s C:\\IN\\")},
     };
+    expectEveryKeyHasACase(kBatchMenu, cases);
     runEntries("B", "BATCH-SCREEN", cases, exampleParams());
 }
 
@@ -257,12 +268,14 @@ TEST(BatchMenu, EmptySettingsAreAskedForOrLeftEmpty) {
 TEST(RecoveryMenu, BothResumesAndEscape) {
     ParamDat p = exampleParams();
     p.receiveDir = "C:\\IN";
-    runEntries("F", "RECOVERY-SCREEN",
-               {{"1 Lynx resume", keyThen("1", {}), plain("lynx r /2 /r /s C:\\IN")},
-                {"2 DSZ resume", keyThen("2", {}), plain("dsz port 2 rz -r C:\\DSZIN")},
-                {"unlisted keys", keyThen("03x\r", {{"", "1"}}), plain("lynx r /2 /r /s C:\\IN")},
-                {"Escape", keyThen("\x1b", {}), kFinishRun}},
-               p);
+    std::vector<EntryCase> cases = {
+        {"1 Lynx resume", keyThen("1", {}), plain("lynx r /2 /r /s C:\\IN")},
+        {"2 DSZ resume", keyThen("2", {}), plain("dsz port 2 rz -r C:\\DSZIN")},
+        {"unlisted keys", keyThen("03x\r", {{"", "1"}}), plain("lynx r /2 /r /s C:\\IN")},
+        {"Escape", keyThen("\x1b", {}), kFinishRun},
+    };
+    expectEveryKeyHasACase(kRecoveryMenu, cases);
+    runEntries("F", "RECOVERY-SCREEN", cases, p);
     p.receiveDir = "";
     p.dszReceiveDir = "";
     runEntries("f", "RECOVERY-SCREEN",

@@ -1,66 +1,70 @@
-// The shipped menu screens, shown by kestra as images and typed as text: every key of
-// each menu is on its screen, in the key colour, with what it does beside it.
+// The shipped menu screens as kestra shows them, as images and typed as text: the pane,
+// characters and colours of every cell, is the screen's source in screens/ (its golden
+// form), and every key of the menu's rows is on it, in the key colour.
 #include "fixtures.h"
+#include "tests/menu_screens.h"
+#include "tools/screen_colours.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
-#include <set>
+#include <sstream>
 
 namespace {
 
 constexpr int kKeyColour = 14; // yellow on black: the keys and nothing else
 
-struct ScreenCase {
-    const char* file;
-    std::vector<std::string> reach; // keys that lead from the main menu to it
-    const char* title;
-    std::set<std::string> keys;
-    std::vector<std::pair<std::string, std::string>> says; // key, text on its row
+std::string source(const std::string& name) {
+    return readFile(std::string(KESTRA_SCREEN_SOURCES) + "/" + name);
+}
+
+// What the pane must show: the rows of NAME.txt without trailing blanks, and the
+// attributes that NAME.col gives each cell.
+struct Golden {
+    std::vector<std::string> rows;
+    Page page = blankPage();
 };
 
-const ScreenCase kScreens[] = {
-    {"TTYPE.BSV",
-     {},
-     "Main menu",
-     {"S", "B", "F", "Esc"},
-     {{"S", "Single file"}, {"B", "Batch"}, {"F", "Resume"}, {"Esc", "Quit"}}},
-    {"single.bsv",
-     {"S"},
-     "Single-file transfer",
-     {"A", "B", "C", "D", "E", "F", "Esc"},
-     {{"A", "Receive"},
-      {"B", "Send"},
-      {"C", "mode rs"},
-      {"D", "mode ss"},
-      {"E", "mode rm"},
-      {"F", "mode sm"},
-      {"Esc", "Quit"}}},
-    {"batch.bsv",
-     {"b"},
-     "Batch transfer",
-     {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "Esc"},
-     {{"0", "Lynx"},
-      {"2", "BiModem"},
-      {"4", "mode rsb"},
-      {"6", "mode rjb"},
-      {"E", "mode rmb"},
-      {"8", "DSZ ZMODEM"},
-      {"C", "YMODEM-G"},
-      {"A", "CModem"},
-      {"Esc", "Quit"}}},
-    {"rate.bsv",
-     {"s", "c"},
-     "Line speed",
-     {"1", "2", "3", "Esc"},
-     {{"1", "1200"}, {"2", "2400"}, {"3", "9600"}, {"Esc", "Quit"}}},
-    {"recovr.bsv",
-     {"F"},
-     "Resume a transfer",
-     {"1", "2", "Esc"},
-     {{"1", "Lynx"}, {"2", "DSZ"}, {"Esc", "Quit"}}},
-};
+Golden golden(const std::string& name) {
+    Golden g;
+    std::istringstream text(source(name + ".txt"));
+    for (std::string line; std::getline(text, line);)
+        g.rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    g.rows.resize(25);
+    std::optional<Problem> problem = placeColours(source(name + ".col"), g.page);
+    EXPECT_FALSE(problem) << name << ".col: " << problem->message;
+    return g;
+}
+
+bool showsRows(const Term& t, const Golden& g) {
+    for (int row = 0; row < 25; ++row)
+        if (t.row(row) != g.rows[row]) return false;
+    return true;
+}
+
+// Each cell whose colours differ from the golden ones, at most a few.
+std::string colourDifferences(const Term& t, const Golden& g) {
+    std::ostringstream out;
+    int shown = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            unsigned char attribute = g.page[(row * 80 + column) * 2 + 1];
+            Cell cell = t.cell(row, column);
+            int foreground = cell.foreground == -1 ? 7 : cell.foreground;
+            int background = cell.background == -1 ? 0 : cell.background;
+            if (foreground == (attribute & 15) && background == ((attribute >> 4) & 7) &&
+                cell.blink == ((attribute & 0x80) != 0) && !cell.reverse)
+                continue;
+            if (shown++ < 5)
+                out << "row " << row << " column " << column << " '" << cell.text
+                    << "': " << foreground << " on " << background << (cell.blink ? " blink" : "")
+                    << ", should be " << colourWords(attribute) << "\n";
+        }
+    }
+    if (shown > 5) out << "... " << shown << " cells in all\n";
+    return out.str();
+}
 
 // Runs of key-coloured characters, each with the row it stands on.
 std::multimap<std::string, int> keysOnScreen(const Term& t) {
@@ -81,8 +85,9 @@ std::multimap<std::string, int> keysOnScreen(const Term& t) {
 }
 
 void checkScreens(const std::string& style, const std::string& screenStyle) {
-    for (const ScreenCase& c : kScreens) {
-        SCOPED_TRACE(std::string(c.file) + " as " + style);
+    for (const MenuScreen& screen : menuScreens()) {
+        SCOPED_TRACE(std::string(screen.file) + " as " + style);
+        Golden expected = golden(screen.source);
         Scratch dir;
         for (const auto& entry :
              std::filesystem::directory_iterator(std::string(KESTRA_BUILT_SCREENS) + "/" + style))
@@ -93,16 +98,12 @@ void checkScreens(const std::string& style, const std::string& screenStyle) {
         TermOptions options = kestraOptions(dir);
         setEnv(options, "KESTRA_RECORD_EXEC", kKcmdPath); // so that TYPE types
         // Typed ahead, the keys that lead to the screen are taken one per menu.
-        for (const std::string& key : c.reach)
-            options.typedAhead += key;
+        options.typedAhead = screen.reach;
         Term t(options);
-        ASSERT_TRUE(t.waitUntil([&] {
-            return t.text().find(c.title) != std::string::npos && t.row(24).starts_with("╚");
-        })) << t.describe();
-
-        // The whole screen, top row still on top.
-        EXPECT_TRUE(t.row(0).starts_with("╔")) << t.describe();
-        EXPECT_TRUE(t.row(24).ends_with("╝")) << t.describe();
+        ASSERT_TRUE(t.waitUntil([&] { return showsRows(t, expected); }))
+            << "should show screens/" << screen.source << ".txt\n"
+            << t.describe();
+        EXPECT_EQ(colourDifferences(t, expected), "") << t.describe();
 
         std::multimap<std::string, int> keys = keysOnScreen(t);
         std::set<std::string> shown;
@@ -110,14 +111,7 @@ void checkScreens(const std::string& style, const std::string& screenStyle) {
             EXPECT_EQ(keys.count(key), 1u) << key << " shown more than once\n" << t.describe();
             shown.insert(key);
         }
-        EXPECT_EQ(shown, c.keys) << t.describe();
-        for (const auto& [key, says] : c.says) {
-            auto found = keys.find(key);
-            ASSERT_NE(found, keys.end()) << key;
-            EXPECT_NE(t.row(found->second).find(says), std::string::npos)
-                << key << " should say " << says << "\n"
-                << t.describe();
-        }
+        EXPECT_EQ(shown, screen.keys) << t.describe();
 
         ASSERT_TRUE(t.waitForRawMode()) << t.describe(); // back from TYPE
         t.sendKeys("\x1b");
@@ -128,10 +122,10 @@ void checkScreens(const std::string& style, const std::string& screenStyle) {
 
 } // namespace
 
-TEST(ShippedScreens, ShownAsImagesEachListsTheKeysOfItsMenu) {
+TEST(ShippedScreens, ShownAsImagesEachIsItsSourceAndListsTheKeysOfItsMenu) {
     checkScreens("image", "0");
 }
 
-TEST(ShippedScreens, TypedAsTextEachListsTheKeysOfItsMenu) {
+TEST(ShippedScreens, TypedAsTextEachIsItsSourceAndListsTheKeysOfItsMenu) {
     checkScreens("text", "1");
 }

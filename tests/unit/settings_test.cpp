@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(DeriveSettings, FlagsAreExactAndCaseSensitive) {
+TEST(Settings, FlagsAreExactAndCaseSensitive) {
     struct Case {
         const char* uploadDirFlag;
         const char* uploadDir;
@@ -17,11 +17,8 @@ TEST(DeriveSettings, FlagsAreExactAndCaseSensitive) {
         {"", "C:\\OUT\\", "", "", false},
     };
     for (const Case& c : cases) {
-        Settings s;
-        s.uploadDirFlag = c.uploadDirFlag;
-        s.uploadDir = c.uploadDir;
-        s.dszPathFlag = c.dszPathFlag;
-        deriveSettings(s);
+        Settings s = settingsFromFields(
+            {"1", "0", "", c.uploadDirFlag, c.uploadDir, "", c.dszPathFlag, "", ""});
         EXPECT_EQ(s.uploadPrefix, c.prefix) << c.uploadDirFlag;
         EXPECT_EQ(s.stagedDsz, c.staged) << c.dszPathFlag;
     }

@@ -1,4 +1,5 @@
-// The menu screens in screens/ offer exactly the keys of their menus.
+// The menu screens in screens/ offer exactly the keys of their menus' rows.
+#include "tests/menu_screens.h"
 #include "tools/screen_colours.h"
 #include "tools/screen_text.h"
 
@@ -63,19 +64,8 @@ std::set<std::string> names(const std::multimap<std::string, std::string>& keys)
 } // namespace
 
 TEST(ShippedScreens, EachListsExactlyTheKeysOfItsMenu) {
-    struct Case {
-        const char* screen;
-        std::set<std::string> keys;
-    } cases[] = {
-        {"main", {"S", "B", "F", "Esc"}},
-        {"single", {"A", "B", "C", "D", "E", "F", "Esc"}},
-        {"batch",
-         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "Esc"}},
-        {"rate", {"1", "2", "3", "Esc"}},
-        {"recovr", {"1", "2", "Esc"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(names(keysOnScreen(compile(c.screen))), c.keys) << c.screen;
+    for (const MenuScreen& screen : menuScreens())
+        EXPECT_EQ(names(keysOnScreen(compile(screen.source))), screen.keys) << screen.source;
 }
 
 TEST(ShippedScreens, EachKeySaysWhatItDoes) {
@@ -95,8 +85,8 @@ TEST(ShippedScreens, EachKeySaysWhatItDoes) {
         {"recovr", "1", "Lynx"},      {"recovr", "2", "DSZ"},     {"recovr", "Esc", "Quit"},
     };
     std::map<std::string, std::multimap<std::string, std::string>> screens;
-    for (const char* screen : {"main", "single", "batch", "rate", "recovr"})
-        screens[screen] = keysOnScreen(compile(screen));
+    for (const MenuScreen& screen : menuScreens())
+        screens[screen.source] = keysOnScreen(compile(screen.source));
     for (const Case& c : cases) {
         auto found = screens[c.screen].find(c.key);
         ASSERT_NE(found, screens[c.screen].end()) << c.screen << " " << c.key;

@@ -3,14 +3,13 @@
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "core/main_menu.h"
 #include "core/settings.h"
+#include "menus/main_menu.h"
 
 int main() {
     startTerminal();
-    Settings settings;
     clearScreen();
-    loadSettings(settings);
+    const Settings settings = loadSettings();
     showScreen("TTYPE.BSV", "TYPE TTYPE.BSV", settings.screenStyle);
     mainMenu(settings);
 }

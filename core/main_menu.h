@@ -1,4 +1,0 @@
-#pragma once
-#include "core/settings.h"
-
-[[noreturn]] void mainMenu(Settings& settings);

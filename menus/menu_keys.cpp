@@ -1,8 +1,0 @@
-#include "console/keyboard.h"
-#include "menus/menus.h"
-
-std::string nextMenuKey() {
-    std::string key = pollKey();
-    if (key.empty()) waitForKeyboard();
-    return key;
-}

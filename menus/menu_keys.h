@@ -1,0 +1,23 @@
+// The one menu loop: every menu is a table of rows, each with the keys that choose it.
+#pragma once
+#include "console/keyboard.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// Pure: whether the key text is one of the characters of `keys`. Extended keys
+// (two characters) and the empty text match no row.
+constexpr bool keyMatches(std::string_view keys, std::string_view key) {
+    return key.size() == 1 && keys.find(key[0]) != std::string_view::npos;
+}
+
+// Waits for a key of one of the rows and returns the first row it chooses; every
+// other key is dropped. The screen is left as it is.
+template <typename Row> const Row& chooseRow(std::span<const Row> rows) {
+    for (;;) {
+        std::string key = readKey();
+        for (const Row& row : rows)
+            if (keyMatches(row.keys, key)) return row;
+    }
+}

@@ -1,0 +1,17 @@
+// The recovery menu: an interrupted receive resumed with Lynx or DSZ.
+#pragma once
+#include "menus/transfer.h"
+
+namespace recovery {
+// clang-format off
+inline constexpr Transfer kRows[] = {
+//   keys    name           command                                  question ending          staged (when stagedDsz is set)
+    {"1",    "Lynx resume", "lynx r /{port} /r /s {receiveDir}",     nullptr, Ending::Finish, {}},
+    {"2",    "DSZ resume",  "dsz port {port} rz -r {dszReceiveDir}", nullptr, Ending::Finish, {StagedKind::Receive, " rz -r", "dsz.com"}},
+    {"\x1b", "Quit",        {},                                      nullptr, Ending::Finish, {}},
+};
+// clang-format on
+static_assert(rowsAreSound(kRows));
+} // namespace recovery
+
+inline constexpr TransferMenu kRecoveryMenu{"recovr.bsv", "type recovr.bsv", recovery::kRows};
