@@ -215,6 +215,7 @@ ymodem_g_damaged)
     python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 150000 &
     pids+=($!)
     sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
     (cd "$work/farout" && exec timeout 90 sb -k first.bin "Second File.bin" \
         < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
     pids+=($!)
@@ -223,7 +224,7 @@ ymodem_g_damaged)
     expect_message "YMODEM-G transfer cancelled: a block arrived damaged; first.bin is incomplete"
     expect_only "$work/in" first.bin
     kept=$(stat -c %s "$work/in/first.bin")
-    [ "$kept" -lt 150000 ] && [ "$kept" -gt 100000 ] || fail "kept $kept bytes"
+    if [ "$kept" -ge 150000 ] || [ "$kept" -le 100000 ]; then fail "kept $kept bytes"; fi
     cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
     ;;
 line_settings)
@@ -243,8 +244,9 @@ line_settings)
     [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back in its mode"
     KESTRA_COM1_STTY="-crtscts 19200" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
     expect_status 0
-    grep -qe "-crtscts" "$work/seen" && grep -q "speed 19200" "$work/seen" ||
+    if ! grep -qe "-crtscts" "$work/seen" || ! grep -q "speed 19200" "$work/seen"; then
         fail "KESTRA_COM1_STTY was not applied: $(cat "$work/seen")"
+    fi
     [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after KESTRA_COM1_STTY"
     rm "$work/seen"
     KESTRA_COM1_STTY="no-such-setting" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
