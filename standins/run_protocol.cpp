@@ -201,6 +201,10 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     pid_t child = fork();
     if (child == 0) startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd);
     if (script >= 0) close(script);
+    if (tapping != nullptr) { // the program's end of the socket is the program's alone
+        close(tap.childFd);
+        tap.childFd = -1;
+    }
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
     } else {
