@@ -308,10 +308,12 @@ def measure_transfers(build, runs, log):
                            stderr=subprocess.DEVNULL, check=True)
             # The directory's reads (getdents64) serve many names each, and the memory for the
             # growing list is not a name's: both are left out.
+            left_out = ("total", "getdents64", "brk", "mmap", "munmap", "mremap")
             with open(trace) as f:
-                rows_ = [line.split() for line in f if re.match(r"\s*\d", line)]
-            calls[d] = sum(int(r[3]) for r in rows_ if r[-1] not in ("total", "getdents64", "brk", "mmap", "munmap", "mremap"))
-        per_name = (calls[many] - calls[few]) / 9000  # a stray wait4 or poll is not a name's
+                counted = [line.split() for line in f if re.match(r"\s*\d", line)]
+            calls[d] = sum(int(r[3]) for r in counted if r[-1] not in left_out)
+        # To two places: a stray wait4 or poll is not a name's.
+        per_name = (calls[many] - calls[few]) / 9000
         marginal = (median(before[many]) - median(before[few])) / 9000
         average = median(before[many]) / 10000
         growth.append(("10,000 names sent by wildcard, before `sz` starts",
