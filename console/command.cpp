@@ -93,6 +93,7 @@ int spawnInterpreter(const std::string& interpreter, const std::string& text, pi
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE); // ignored by kestra, not by the programs it starts
     sigemptyset(&mask);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &mask);
@@ -124,19 +125,34 @@ void runCommand(std::string_view text, Where where) {
     const std::string interpreter = interpreterPath();
     suspendTerminal();
     IgnoredSignals previous = ignoreKeyboardSignals();
+    // No signal comes between the start of the child and kestra knowing of it.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     pid_t child = 0;
     int error = spawnInterpreter(interpreter, std::string(text), child);
+    if (error == 0) setRunningChild(child);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (error == 0) {
+        // Waited for without reaping first, so that its number stays its own until
+        // kestra has forgotten it.
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+        sigprocmask(SIG_BLOCK, &all, nullptr);
+        setRunningChild(0);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
     restoreKeyboardSignals(previous);
     resumeTerminal();
-    // The program may have left colours or a hidden cursor of its own; what kestra
-    // writes next (a prompt, a failure report) is in its own colours, cursor showing.
+    // The program may have left colours of its own; what kestra writes next (a prompt,
+    // a failure report) is in its own colours.
     const Colours colours = currentColours();
-    writeOut(sgrForColours(colours.foreground, colours.background) + "\x1b[?25h");
+    writeOut(sgrForColours(colours.foreground, colours.background));
     if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
     if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
 }

@@ -1,5 +1,6 @@
 #include "console/display.h"
 
+#include "console/screen.h"
 #include "console/terminal.h"
 
 namespace {
@@ -21,13 +22,23 @@ std::string sgr(int foreground, int background, bool blink) {
 } // namespace
 
 // Held back: the screen painted next goes out with it in one write.
+// Display memory is cleared too, as on a PC: an image painted later shows nothing of
+// an earlier screen.
 void clearScreen() {
-    holdOut(sgrForColours(current.foreground, current.background) + "\x1b[2J\x1b[H");
+    unsigned char* memory = displayMemory();
+    const auto attribute =
+        static_cast<unsigned char>((current.background & 7) << 4 | (current.foreground & 15));
+    for (std::size_t cell = 0; cell < kPageBytes; cell += 2) {
+        memory[cell] = ' ';
+        memory[cell + 1] = attribute;
+    }
+    holdClear(sgrForColours(current.foreground, current.background));
 }
 
+// What is written next is in these colours; nothing shown changes.
 void setColours(int foreground, int background) {
     current = {foreground, background};
-    writeOut(sgrForColours(foreground, background));
+    holdRendition(sgrForColours(foreground, background));
 }
 
 void beep() {

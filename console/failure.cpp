@@ -1,11 +1,13 @@
 #include "console/failure.h"
 
 #include "console/keyboard.h"
+#include "console/made_files.h"
 #include "console/terminal.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 // Set once a stop is under way: a failure met while stopping (the input ending
@@ -14,8 +16,8 @@ bool stopping = false;
 int stopStatus = kExitNormal;
 
 [[noreturn]] void leaveTerminal(int status) {
-    writeOut("\x1b[0m\x1b[?25h");
-    stopTerminal();
+    removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
+    stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }
 
@@ -23,6 +25,7 @@ void beginStop(int status) {
     if (stopping) leaveTerminal(stopStatus);
     stopping = true;
     stopStatus = status;
+    keepScreenAsShown();
 }
 
 void waitForKeyAtConsole() {
@@ -88,6 +91,11 @@ void failureStop(Failure failure, Where where) {
     writeOut(failureReport(failure, where));
     waitForKeyAtConsole();
     leaveTerminal(kExitFailure);
+}
+
+void outOfMemoryStop() {
+    std::set_new_handler(nullptr); // a report that can't be made either ends in an abort
+    failureStop(Failure::OutOfMemory);
 }
 
 void breakStop() {

@@ -43,6 +43,10 @@ std::string failureReport(Failure failure, const Where& where);
 // "Hit any key to return to system", and exits with kExitFailure.
 [[noreturn]] void failureStop(Failure failure, Where where = Where::here());
 
+// An allocation that failed: the failure stop with "Out of memory", never an abort.
+// startTerminal makes it the handler of failed allocations.
+[[noreturn]] void outOfMemoryStop();
+
 // Ctrl+C while a reply is edited, once promptLine has written "*Break*" behind the
 // reply: as the failure stop from closing files on, exiting with kExitBreak.
 [[noreturn]] void breakStop();

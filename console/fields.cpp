@@ -5,21 +5,21 @@
 
 namespace {
 
-// The text the field reader sees: up to the first code 26, without code 0.
-std::string readableText(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
+// Adds to `text` what the field reader sees of `bytes`: up to the first code 26,
+// without code 0. False once the code 26 has come: nothing after it counts.
+bool addReadable(std::string& text, std::string_view bytes) {
     for (char c : bytes) {
-        if (c == '\x1a') break;
+        if (c == '\x1a') return false;
         if (c != '\0') text.push_back(c);
     }
-    return text;
+    return true;
 }
 
 // The text and how far the reader has come.
 struct Input {
-    const std::string& text;
+    std::string_view text;
     std::size_t at = 0;
+    bool closed = false; // the last field ended before the text did: more bytes can't change it
 };
 
 bool ended(const Input& in) {
@@ -44,8 +44,9 @@ std::string quotedField(Input& in) {
     ++in.at;
     std::size_t close = in.text.find('"', in.at);
     if (close == std::string::npos) close = in.text.size();
-    std::string field = in.text.substr(in.at, close - in.at);
-    in.at = close < in.text.size() ? close + 1 : close;
+    std::string field(in.text.substr(in.at, close - in.at));
+    in.closed = close < in.text.size();
+    in.at = in.closed ? close + 1 : close;
     skipBlanks(in);
     if (nextIs(in, ','))
         ++in.at;
@@ -56,14 +57,17 @@ std::string quotedField(Input& in) {
 
 std::string unquotedField(Input& in) {
     std::string field;
+    in.closed = false;
     while (!ended(in)) {
         char c = in.text[in.at];
         if (c == ',') {
             ++in.at;
+            in.closed = true;
             break;
         }
         if (c == '\r') {
             takeLineEnd(in);
+            in.closed = true;
             break;
         }
         ++in.at;
@@ -82,8 +86,9 @@ std::string unquotedField(Input& in) {
 
 } // namespace
 
-FieldsRead parseFields(std::string_view bytes, std::size_t count) {
-    const std::string text = readableText(bytes);
+// With `closed`, whether the last field read had ended before the text did.
+static FieldsRead parseReadableFields(std::string_view text, std::size_t count,
+                                      bool* closed = nullptr) {
     Input in{text};
     FieldsRead result{{}, false};
     while (result.fields.size() < count) {
@@ -94,12 +99,36 @@ FieldsRead parseFields(std::string_view bytes, std::size_t count) {
         }
         result.fields.push_back(nextIs(in, '"') ? quotedField(in) : unquotedField(in));
     }
+    if (closed != nullptr) *closed = in.closed;
     return result;
 }
 
+FieldsRead parseFields(std::string_view bytes, std::size_t count) {
+    std::string text;
+    addReadable(text, bytes);
+    return parseReadableFields(text, count);
+}
+
+// The file's readable text is the only copy made of it, and only up to the end of the last
+// field asked for: the fields are looked for each time the text has doubled, so the whole
+// costs twice one reading at most. The holes of a sparse file, bytes of code 0 all, are
+// not even read.
 std::vector<std::string> readSettingsFields(std::string_view fileName, std::size_t count,
                                             Where where) {
-    FieldsRead read = parseFields(readWholeFile(fileName, where), count);
+    std::string text;
+    std::size_t nextLook = 4096;
+    readFilePieces(
+        fileName, true,
+        [&](std::string_view piece) {
+            if (!addReadable(text, piece)) return false;
+            if (text.size() < nextLook) return true;
+            nextLook = text.size() * 2;
+            bool closed = false;
+            FieldsRead read = parseReadableFields(text, count, &closed);
+            return read.pastEnd || !closed;
+        },
+        where);
+    FieldsRead read = parseReadableFields(text, count);
     if (read.pastEnd) failureStop(Failure::InputPastEndOfFile, where);
     return std::move(read.fields);
 }

@@ -35,7 +35,8 @@ bool hiddenName(const std::string& path) {
 
 } // namespace
 
-std::string readWholeFile(std::string_view fileName, Where where) {
+void readFilePieces(std::string_view fileName, bool skipHoles,
+                    const std::function<bool(std::string_view)>& take, Where where) {
     if (fileName.empty()) failureStop(Failure::FileNotFound, where);
     const std::string path = resolveName(fileName).path;
     // O_NONBLOCK: opening a FIFO must not wait for a writer. Only regular files are read, so
@@ -47,13 +48,29 @@ std::string readWholeFile(std::string_view fileName, Where where) {
         close(fd);
         failureStop(Failure::FileNotFound, where);
     }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
+    off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (skipHoles && at >= dataEnd) {
+            off_t data = lseek(fd, at, SEEK_DATA);
+            if (data < 0 && errno == ENXIO) break; // only a hole is left
+            if (data < 0) {
+                skipHoles = false; // the file system can't tell: read everything
+                lseek(fd, at, SEEK_SET);
+            } else {
+                dataEnd = lseek(fd, data, SEEK_HOLE); // the end of the file is a hole too
+                lseek(fd, data, SEEK_SET);
+                at = data;
+                if (dataEnd <= data) skipHoles = false;
+            }
+        }
+        std::size_t want = sizeof buffer;
+        if (skipHoles && dataEnd - at < static_cast<off_t>(want))
+            want = static_cast<std::size_t>(dataEnd - at);
+        ssize_t n = read(fd, buffer, want);
         if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
+            at += n;
+            if (!take(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
             continue;
         }
         if (n == 0) break;
@@ -63,6 +80,29 @@ std::string readWholeFile(std::string_view fileName, Where where) {
         failureStop(readFailure(error), where);
     }
     close(fd);
+}
+
+std::string readWholeFile(std::string_view fileName, Where where) {
+    std::string bytes;
+    readFilePieces(
+        fileName, false,
+        [&](std::string_view piece) {
+            bytes += piece;
+            return true;
+        },
+        where);
+    return bytes;
+}
+
+std::string readFileStart(std::string_view fileName, std::size_t limit, Where where) {
+    std::string bytes;
+    readFilePieces(
+        fileName, false,
+        [&](std::string_view piece) {
+            bytes += piece.substr(0, limit - bytes.size());
+            return bytes.size() < limit;
+        },
+        where);
     return bytes;
 }
 

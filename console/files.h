@@ -1,6 +1,7 @@
 // Directories and files, with DOS failure messages.
 #pragma once
 #include "console/where.h"
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@ void deleteFiles(std::string_view pattern,
 // failure table for files opened for reading.
 std::string readWholeFile(std::string_view fileName,
                           Where where = Where::here());
+
+// At most the first `limit` bytes of the file: what a reader of a fixed-size format
+// can use, however long the file is.
+std::string readFileStart(std::string_view fileName, std::size_t limit,
+                          Where where = Where::here());
+
+// Hands the file's bytes to `take` a piece at a time, in order, until it returns false
+// or the file ends. With `skipHoles` the holes of a sparse file are left out (for a
+// reader to which bytes of code 0 are nothing), so a huge sparse file reads at once.
+void readFilePieces(std::string_view fileName, bool skipHoles,
+                    const std::function<bool(std::string_view)>& take,
+                    Where where = Where::here());
 
 // Both texts name existing directories, and they are the same one (device and inode).
 bool sameDirectory(std::string_view a, std::string_view b);

@@ -118,6 +118,24 @@ DecodedKey numberKey(std::string_view parameters, std::size_t used) {
     return unknownKey(used);
 }
 
+// ESC [ row ; column R, which a terminal sends when asked where the cursor is.
+void markCursorReport(DecodedKey& key, std::string_view parameters) {
+    std::size_t semicolon = parameters.find(';');
+    if (semicolon == 0 || semicolon == std::string_view::npos || semicolon + 1 == parameters.size())
+        return;
+    int numbers[2] = {0, 0};
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        auto c = static_cast<unsigned char>(parameters[i]);
+        if (i == semicolon) continue;
+        if (!isDigit(c)) return;
+        int& n = numbers[i < semicolon ? 0 : 1];
+        if (n < 100000) n = n * 10 + (c - '0');
+    }
+    key.kind = KeyKind::CursorReport;
+    key.row = numbers[0];
+    key.column = numbers[1];
+}
+
 // ESC [ ...: parameters, intermediates, one final byte.
 DecodedKey decodeCsi(std::string_view bytes, bool timedOut) {
     if (bytes.size() == 2) return timedOut ? altKey('[') : kNeedMore;
@@ -144,7 +162,9 @@ DecodedKey decodeCsi(std::string_view bytes, bool timedOut) {
         return i == 2 ? altKey('[') : unknownKey(i);
     if (i != intermediatesStart) return unknownKey(i + 1);
     if (final == '~' || final == '^' || final == '@') return numberKey(parameters, i + 1);
-    return letterKey(kCsiLetters, std::size(kCsiLetters), parameters, final, i + 1);
+    DecodedKey key = letterKey(kCsiLetters, std::size(kCsiLetters), parameters, final, i + 1);
+    if (final == 'R') markCursorReport(key, parameters);
+    return key;
 }
 
 // ESC O ...: xterm's application keys, optionally with a modifier number.
@@ -160,18 +180,20 @@ DecodedKey decodeSs3(std::string_view bytes, bool timedOut) {
     return letterKey(kSs3Letters, std::size(kSs3Letters), "", final, i + 1);
 }
 
-// ESC ] digits ... BEL or ESC \: a terminal's report, never typed.
-DecodedKey decodeOsc(std::string_view bytes, bool timedOut) {
-    for (std::size_t i = 2; i < bytes.size(); ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x07) return unknownKey(i + 1);
-        if (c == kEsc) {
-            if (i + 1 == bytes.size()) return timedOut ? unknownKey(i + 1) : kNeedMore;
-            return unknownKey(bytes[i + 1] == '\\' ? i + 2 : i);
-        }
-        if (c < 0x20 || c == 0x7F) return unknownKey(i);
-    }
-    return timedOut ? unknownKey(bytes.size()) : kNeedMore;
+bool startsString(unsigned char c) {
+    return c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X'; // DCS OSC APC PM SOS
+}
+
+// ESC P, ESC ], ESC _, ESC ^ or ESC X, up to its end: a terminal's report or answer,
+// never typed, and never keys. Alone, without anything behind it, it is Alt with that key.
+DecodedKey decodeString(std::string_view bytes, bool timedOut) {
+    if (bytes.size() == 2)
+        return timedOut ? altKey(static_cast<unsigned char>(bytes[1])) : kNeedMore;
+    std::size_t end = findStringEnd(bytes, 2);
+    if (end != std::string_view::npos) return unknownKey(end);
+    if (timedOut) return unknownKey(bytes.size());
+    if (bytes.size() >= kStringLimit) return {extendedKey(0), kStringLimit, KeyKind::StringCut};
+    return kNeedMore;
 }
 
 std::size_t utf8Length(unsigned char lead) {
@@ -204,28 +226,70 @@ DecodedKey decodeUtf8(std::string_view bytes, bool timedOut) {
     return {std::string(bytes.substr(0, length)), length};
 }
 
+DecodedKey decodeEscape(std::string_view bytes, bool timedOut);
+
+// The PC's Alt scan codes of the control keys that have one.
+DecodedKey altControlKey(unsigned char c) {
+    switch (c) {
+    case '\r': return pcKey(0x1C, 2); // Alt+Enter
+    case '\b':
+    case 0x7F: return pcKey(0x0E, 2); // Alt+Backspace
+    case '\t': return pcKey(0xA5, 2); // Alt+Tab
+    default: return unknownKey(2);
+    }
+}
+
+// ESC ESC: Alt+Escape, or Alt with a key that is a sequence itself (rxvt's Alt+Up is
+// ESC ESC [ A), which names the same key.
+DecodedKey decodeEscapeEscape(std::string_view bytes, bool timedOut) {
+    const DecodedKey escape{"\x1b", 1};
+    if (bytes.size() == 2) return timedOut ? pcKey(0x01, 2) : kNeedMore;
+    auto third = static_cast<unsigned char>(bytes[2]);
+    if (third == '[' || third == 'O') {
+        DecodedKey inner = decodeEscape(bytes.substr(1), timedOut);
+        if (inner.used == 0) return kNeedMore;
+        // A report behind an Escape typed just before it: the Escape, then the report.
+        if (inner.kind != KeyKind::Key) return escape;
+        inner.used += 1;
+        return inner;
+    }
+    // An Escape typed right before a terminal's string: the string is no part of it.
+    if (startsString(third)) return escape;
+    return pcKey(0x01, 2);
+}
+
 DecodedKey decodeEscape(std::string_view bytes, bool timedOut) {
     const DecodedKey escape{"\x1b", 1};
     if (bytes.size() == 1) return timedOut ? escape : kNeedMore;
     auto next = static_cast<unsigned char>(bytes[1]);
     if (next == '[') return decodeCsi(bytes, timedOut);
     if (next == 'O') return decodeSs3(bytes, timedOut);
-    if (next == ']') {
-        if (bytes.size() == 2) return timedOut ? altKey(']') : kNeedMore;
-        return isDigit(static_cast<unsigned char>(bytes[2])) ? decodeOsc(bytes, timedOut)
-                                                             : altKey(']');
-    }
-    // ESC ESC, or ESC before Enter, Tab, Backspace...: Escape, then that key.
-    if (next < 0x20 || next == 0x7F) return escape;
+    if (startsString(next)) return decodeString(bytes, timedOut);
+    if (next == kEsc) return decodeEscapeEscape(bytes, timedOut);
+    // ESC before Enter, Tab, Backspace...: the Alt form of that key, never Escape.
+    if (next < 0x20 || next == 0x7F) return altControlKey(next);
     if (next >= 0x80) {
+        // Alt with a character the PC keyboard does not have, or with a byte that
+        // begins no character at all.
         DecodedKey character = decodeUtf8(bytes.substr(1), timedOut);
         if (character.used == 0) return kNeedMore;
-        // Alt with a character the PC keyboard does not have.
-        return character.text[0] != '\0' ? unknownKey(1 + character.used) : escape;
+        return unknownKey(1 + character.used);
     }
     return altKey(next);
 }
 } // namespace
+
+std::size_t findStringEnd(std::string_view bytes, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x07 || c == 0x18 || c == 0x1A) return i + 1; // BEL; CAN and SUB cancel
+        if (c == kEsc) {
+            if (i + 1 == bytes.size()) return std::string_view::npos;
+            return bytes[i + 1] == '\\' ? i + 2 : i;
+        }
+    }
+    return std::string_view::npos;
+}
 
 DecodedKey decodeKey(std::string_view bytes, bool timedOut) {
     if (bytes.empty()) return kNeedMore;

@@ -1,16 +1,19 @@
 // The keyboard: one key text a call, in the order typed.
 #pragma once
+#include "console/where.h"
+
 #include <string>
 
-// Never blocks: the next key text, or "" when none is waiting.
-std::string pollKey();
+// Never blocks: the next key text, or "" when none is waiting. End of input ends the run
+// with "Input past end of file", reported at `where`: the step that waited for the key.
+std::string pollKey(Where where = Where::here());
 
 // Blocks until a key may be waiting (poll(2)), so an idle menu costs nothing.
 void waitForKeyboard();
 
 // Blocks until a key comes and returns it. End of input ends the run with
-// "Input past end of file".
-std::string readKey();
+// "Input past end of file", reported at `where`.
+std::string readKey(Where where = Where::here());
 
 // Drops every key typed ahead.
 void discardTypeAhead();

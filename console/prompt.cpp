@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "console/prompt_view.h"
 #include "console/reply.h"
+#include "console/screen.h"
 #include "console/terminal.h"
 
 #include <algorithm>
@@ -22,12 +23,14 @@ EditResult moved(LineEdit& edit, std::size_t cursor) {
 }
 
 // One reply line, typed and edited on the screen until Enter.
-std::string editLine(std::string_view prompt) {
+std::string editLine(std::string_view prompt, Where where) {
     bool fromTerminal = keyboardIsTerminal();
     int column = 0; // where no terminal can be asked, the prompt starts a line
+    int row = -1;   // and its row is not known
     if (consoleInteractive()) {
         CursorPosition at = askCursorPosition();
         if (at.known && at.column > 0) column = at.column - 1;
+        if (at.known && at.row > 0) row = at.row - 1;
     }
     std::string shown = std::string(prompt) + "? ";
     writeOut(shown);
@@ -35,8 +38,23 @@ std::string editLine(std::string_view prompt) {
     LineEdit edit;
     // A prompt that ends at the right edge leaves the cursor there until moved on.
     writeOut(redrawReply(view, edit, edit));
+    unsigned long repaints = screenRepaints();
     for (;;) {
-        std::string key = readKey();
+        std::string key = pollKey(where);
+        if (screenRepaints() != repaints) {
+            // The screen was painted again from display memory, which holds no prompt.
+            repaints = screenRepaints();
+            if (row >= 0) {
+                writeOut("\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) +
+                         'H' + shown);
+                view = replyViewAfterPrompt(terminalSize().columns, column, shown.size());
+                writeOut(redrawReply(view, LineEdit{}, edit));
+            }
+        }
+        if (key.empty()) {
+            waitForKeyboard();
+            continue;
+        }
         // From a file or a pipe a line ends at a carriage return or a line feed.
         bool lineFeed = !fromTerminal && key == "\n";
         LineEdit before = edit;
@@ -57,9 +75,9 @@ std::string editLine(std::string_view prompt) {
 }
 } // namespace
 
-std::string promptLine(std::string_view prompt) {
+std::string promptLine(std::string_view prompt, Where where) {
     for (;;) {
-        Reply reply = parseReply(editLine(prompt));
+        Reply reply = parseReply(editLine(prompt, where));
         if (reply.accepted) return reply.text;
         writeOut("\r\nRedo from start\r\n");
     }

@@ -1,9 +1,12 @@
 #pragma once
+#include "console/where.h"
+
 #include <string>
 #include <string_view>
 
-// Shows the prompt and "? ", edits one reply line, returns the accepted reply.
-std::string promptLine(std::string_view prompt);
+// Shows the prompt and "? ", edits one reply line, returns the accepted reply. End of
+// input ends the run with "Input past end of file", reported at `where`.
+std::string promptLine(std::string_view prompt, Where where = Where::here());
 
 // The editing state of a reply line, changed by one key at a time. Pure.
 constexpr std::size_t kReplyLimit = 255;

@@ -15,6 +15,7 @@
 namespace {
 
 unsigned char display[kDisplaySize];
+unsigned long repaints = 0;
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
 constexpr const char* kRestoreCursor = "\0338"; // ESC 8
@@ -96,8 +97,21 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
     return out;
 }
 
+unsigned long screenRepaints() {
+    return repaints;
+}
+
+void repaintScreen() {
+    ++repaints;
+    const TerminalSize size = terminalSize();
+    const Colours colours = currentColours();
+    holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
+    writeOut(paintPage(display, 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+}
+
 void loadScreenImage(std::string_view fileName, Where where) {
-    const std::string file = readWholeFile(fileName, where);
+    // The header's length can name no more than this: the rest of a file never matters.
+    const std::string file = readFileStart(fileName, kImageHeaderSize + 0xFFFF, where);
     if (file.size() < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const ImageHeader header = parseImageHeader(bytes);

@@ -37,6 +37,13 @@ unsigned char* displayMemory();
 std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last,
                       int columns, int rows, unsigned char restoreAttribute);
 
+// Paints page 0 again on a cleared screen (the cells that fit), the cursor left where
+// it stands: after a resize, or after a stop and continue.
+void repaintScreen();
+// How many times the screen was painted again so far: a prompt, which display memory
+// does not hold, writes itself again after each.
+unsigned long screenRepaints();
+
 void loadScreenImage(std::string_view fileName,
                      Where where = Where::here());
 

@@ -1,11 +1,18 @@
 #include "console/terminal.h"
 
+#include "console/failure.h"
+#include "console/made_files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,38 +22,199 @@ termios savedMode;
 termios rawMode;
 volatile std::sig_atomic_t haveSavedMode = 0;
 volatile std::sig_atomic_t started = 0;
+volatile std::sig_atomic_t runningChild = 0; // a pid_t; 0 while no child runs
+volatile std::sig_atomic_t repaintAsked = 0;
+volatile std::sig_atomic_t repaintsWanted = 1;
+int repaintPipe[2] = {-1, -1};
 bool atexitRegistered = false;
+bool leaveWritten = false;
+bool screenGone = false; // a write failed: nobody reads the output any more
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
-                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// What the stop leaves, and what the start changes: the default rendition and a
+// visible cursor.
+constexpr char kLeave[] = "\x1b[0m\x1b[?25h";
+constexpr char kCursorVisible[] = "\x1b[?25h";
+constexpr char kLastClear[] = "\x1b[0m\x1b[2J\x1b[H";
 
-constexpr char kDefaultRendition[] = "\x1b[0m\x1b[?25h";
+// Every signal whose default action ends the process. SIGPIPE is ignored instead, and
+// SIGTSTP, SIGCONT and SIGWINCH have handlers of their own.
+constexpr int kFatalSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGEMT)
+    SIGEMT,
+#endif
+#if defined(SIGLOST)
+    SIGLOST,
+#endif
+};
 
-std::string held; // holdOut's bytes, not yet written
+// How long a child that was passed an ending signal may take before it is killed.
+constexpr int kChildGraceMilliseconds = 8000;
 
-void restoreSavedMode() {
-    if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+std::string held;                            // holdOut's bytes, not yet written
+std::size_t heldClearAt = std::string::npos; // where a held last-so-far clear begins
+
+void setMode(const termios& mode, int when) {
+    while (tcsetattr(STDIN_FILENO, when, &mode) != 0 && errno == EINTR) {
+    }
 }
 
-// Async-signal-safe only: tcsetattr, write, signal and raise.
+void writeRaw(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void askForRepaint() {
+    if (!repaintsWanted) return;
+    repaintAsked = 1;
+    if (repaintPipe[1] >= 0) {
+        ssize_t n = write(repaintPipe[1], "r", 1);
+        (void)n; // a full pipe already holds a request
+    }
+}
+
+bool reaped(pid_t child) {
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    return done == child || (done < 0 && errno == ECHILD);
+}
+
+// Async-signal-safe: the child gets the signal that ends kestra, a little time to end,
+// then SIGKILL.
+void endChild(pid_t child, int signal) {
+    kill(child, signal);
+    timespec step{0, 10 * 1000 * 1000};
+    for (int waited = 0; waited < kChildGraceMilliseconds; waited += 10) {
+        if (reaped(child)) return;
+        nanosleep(&step, nullptr);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Async-signal-safe only: kill, waitpid, tcsetattr, write, lstat, unlink, signal and raise.
 void onFatalSignal(int signal) {
     int savedErrno = errno;
-    restoreSavedMode();
-    ssize_t written = write(STDOUT_FILENO, kDefaultRendition, sizeof kDefaultRendition - 1);
-    (void)written;
+    pid_t child = static_cast<pid_t>(runningChild);
+    if (child > 0) {
+        runningChild = 0;
+        endChild(child, signal);
+    }
+    removeMadeFiles();
+    if (haveSavedMode) setMode(savedMode, TCSANOW);
+    writeRaw(kLeave, sizeof kLeave - 1);
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    std::raise(signal); // delivered, with the default action, as the handler returns
     errno = savedErrno;
 }
 
-void installSignalHandlers() {
+void onStopSignal(int) {
+    int savedErrno = errno;
+    // While a child runs the terminal is its own: it is left as the child has it.
+    if (runningChild == 0 && started && haveSavedMode) {
+        setMode(savedMode, TCSANOW);
+        writeRaw(kLeave, sizeof kLeave - 1);
+    }
+    struct sigaction current {};
+    sigaction(SIGTSTP, nullptr, &current);
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stopOnly;
+    sigemptyset(&stopOnly);
+    sigaddset(&stopOnly, SIGTSTP);
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr); // stops here until continued
+    sigaction(SIGTSTP, &current, nullptr);
+    // Continued; or never stopped at all, as in a process group without a shell to take
+    // the terminal back (the system discards the stop then, and no SIGCONT comes).
+    if (runningChild == 0 && started) {
+        if (haveSavedMode) setMode(rawMode, TCSANOW);
+        askForRepaint();
+    }
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    if (runningChild == 0 && started) {
+        if (haveSavedMode) setMode(rawMode, TCSANOW);
+        askForRepaint();
+    }
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    int savedErrno = errno;
+    if (runningChild == 0 && started) askForRepaint();
+    errno = savedErrno;
+}
+
+void handle(int signal, void (*handler)(int), const sigset_t& mask) {
     struct sigaction action {};
-    action.sa_handler = onFatalSignal;
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_mask = mask;
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+void installSignalHandlers() {
+    sigset_t mask;
+    sigemptyset(&mask);
     for (int s : kFatalSignals)
-        sigaddset(&action.sa_mask, s);
-    for (int s : kFatalSignals)
-        sigaction(s, &action, nullptr);
+        sigaddset(&mask, s);
+    sigaddset(&mask, SIGTSTP);
+    sigaddset(&mask, SIGCONT);
+    sigaddset(&mask, SIGWINCH);
+    for (int s : kFatalSignals) {
+        struct sigaction found {};
+        // A signal ignored by whoever started kestra (nohup, a background job) stays so.
+        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+        handle(s, onFatalSignal, mask);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        struct sigaction found {};
+        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_DFL)
+            handle(s, onFatalSignal, mask);
+    }
+#endif
+    // A closed output pipe is a screen that is gone, seen as EPIPE: not a way to die.
+    std::signal(SIGPIPE, SIG_IGN);
+    handle(SIGTSTP, onStopSignal, mask);
+    handle(SIGCONT, onContinue, mask);
+    handle(SIGWINCH, onResize, mask);
+}
+
+void openRepaintPipe() {
+    if (repaintPipe[0] >= 0) return;
+    if (pipe(repaintPipe) != 0) {
+        repaintPipe[0] = repaintPipe[1] = -1;
+        return;
+    }
+    for (int fd : repaintPipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
 }
 
 // Raw input: every key arrives as its bytes, at once, unechoed; Ctrl+C and Ctrl+Z
@@ -61,7 +229,7 @@ termios makeRaw(termios mode) {
 }
 
 void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!bytes.empty() && !screenGone) {
         ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -71,7 +239,7 @@ void writeAll(std::string_view bytes) {
             pollfd out{STDOUT_FILENO, POLLOUT, 0};
             poll(&out, 1, -1);
         } else {
-            return; // the screen is gone; nothing sensible is left to do with the bytes
+            screenGone = true; // EPIPE and the like: nothing sensible is left to do
         }
     }
 }
@@ -87,30 +255,49 @@ void startTerminal() {
         rawMode = makeRaw(savedMode);
         haveSavedMode = 1;
     }
+    openRepaintPipe();
     installSignalHandlers();
+    std::set_new_handler(outOfMemoryStop);
     if (!atexitRegistered) {
         std::atexit(stopTerminalAtExit);
         atexitRegistered = true;
     }
     // Keys typed before the start stay queued: no flush.
-    if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
+    if (haveSavedMode) setMode(rawMode, TCSANOW);
+    leaveWritten = false;
     started = 1;
 }
 
 void stopTerminal() {
+    if (heldClearAt != std::string::npos) {
+        // Nothing was painted on the last clear: it is made in the terminal's own colours.
+        held.resize(heldClearAt);
+        held += kLastClear;
+    }
+    if (!leaveWritten) {
+        held += kLeave;
+        leaveWritten = true;
+    }
     flushOut();
     if (!started) return;
     started = 0;
-    if (haveSavedMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
+    if (haveSavedMode) setMode(savedMode, TCSADRAIN);
 }
 
 void suspendTerminal() {
+    holdOut(kLeave);
     flushOut(); // before the child writes
-    if (started && haveSavedMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
+    if (started && haveSavedMode) setMode(savedMode, TCSADRAIN);
 }
 
 void resumeTerminal() {
-    if (started && haveSavedMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &rawMode);
+    if (started && haveSavedMode) setMode(rawMode, TCSADRAIN);
+    // A program may have hidden the cursor; what kestra writes next has it showing.
+    writeOut(kCursorVisible);
+}
+
+void setRunningChild(pid_t child) {
+    runningChild = static_cast<std::sig_atomic_t>(child);
 }
 
 bool consoleInteractive() {
@@ -129,9 +316,21 @@ void writeOut(std::string_view bytes) {
 
 void holdOut(std::string_view bytes) {
     held += bytes;
+    heldClearAt = std::string::npos;
+}
+
+void holdClear(std::string_view rendition) {
+    heldClearAt = held.size();
+    held += rendition;
+    held += "\x1b[2J\x1b[H";
+}
+
+void holdRendition(std::string_view rendition) {
+    held += rendition;
 }
 
 void flushOut() {
+    heldClearAt = std::string::npos;
     if (held.empty()) return;
     std::string bytes;
     bytes.swap(held);
@@ -146,4 +345,23 @@ TerminalSize terminalSize() {
         if (size.ws_row > 0) result.rows = size.ws_row;
     }
     return result;
+}
+
+void keepScreenAsShown() {
+    repaintsWanted = 0;
+    repaintAsked = 0;
+}
+
+int repaintDescriptor() {
+    return repaintPipe[0];
+}
+
+bool takeRepaintRequest() {
+    // Drained first: a request that comes after the drain leaves its byte to wake the next wait.
+    char drain[64];
+    while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
+    }
+    if (!repaintAsked) return false;
+    repaintAsked = 0;
+    return true;
 }

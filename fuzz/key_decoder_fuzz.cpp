@@ -1,16 +1,13 @@
-// The key decoder on any bytes, arriving in chunks with pauses between some of them.
-// The input is a list of records: a control byte, then up to 15 bytes that arrive
-// together (its low four bits say how many); its top bit says the short wait for
-// more bytes ran out after them. Everything pending times out at the end.
-#include "console/key_decoder.h"
+// The key reader, and the decoder under it, on any bytes arriving in pieces with pauses
+// between some of them. The input is a list of records: a control byte, then up to 15
+// bytes that arrive together (its low four bits say how many); its top bit says the
+// short wait for more bytes ran out after them; bit 6 of the first record after a wait,
+// that a cursor report is awaited until the next. The input ends after the last record.
+#include "console/key_reader.h"
 #include "fuzz/require.h"
 
 #include <cstdint>
 #include <vector>
-
-static bool printable(unsigned char c) {
-    return c >= 0x20 && c < 0x7f;
-}
 
 static std::size_t utf8Length(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -19,78 +16,95 @@ static std::size_t utf8Length(unsigned char lead) {
     return 1;
 }
 
-static void checkKey(const DecodedKey& key, std::string_view bytes, bool timedOut) {
+// What the decoder promises for the key at the front of any bytes.
+static void checkDecoded(std::string_view bytes, bool timedOut) {
+    const DecodedKey key = decodeKey(bytes, timedOut);
     FUZZ_REQUIRE(key.used <= bytes.size());
     FUZZ_REQUIRE((key.used == 0) == key.text.empty());
-    if (bytes.empty()) {
-        FUZZ_REQUIRE(key.used == 0);
-        return;
-    }
+    if (bytes.empty()) return;
     const auto first = static_cast<unsigned char>(bytes[0]);
     if (timedOut) FUZZ_REQUIRE(key.used > 0);
     if (first < 0x80 && first != 0x1b) FUZZ_REQUIRE(key.used == 1); // ordinary bytes never wait
     if (key.used == 0) return;
-
+    // Escape is a lone ESC only: never the start of a sequence or an Alt key.
     if (key.text == "\x1b") {
-        // Escape is a lone ESC: never the start of a sequence or an Alt key.
         FUZZ_REQUIRE(key.used == 1 && first == 0x1b);
-        FUZZ_REQUIRE(timedOut || !printable(static_cast<unsigned char>(bytes[1])));
+        FUZZ_REQUIRE(timedOut || bytes.size() > 1);
+        if (bytes.size() > 1) FUZZ_REQUIRE(bytes[1] == 0x1b);
     }
-    if (first == 0x1b && bytes.size() > 1 && printable(static_cast<unsigned char>(bytes[1])))
+    if (first == 0x1b && bytes.size() > 1 && bytes[1] != 0x1b)
         FUZZ_REQUIRE(key.text.size() == 2 && key.text[0] == '\0');
-
-    if (key.text.size() == 1) {
-        FUZZ_REQUIRE(key.used == 1);
-        FUZZ_REQUIRE(key.text[0] == bytes[0] || (first == 0x7f && key.text == "\b"));
-    } else if (key.text[0] == '\0') {
-        FUZZ_REQUIRE(key.text.size() == 2);
-    } else {
-        // A UTF-8 sequence, taken whole and unchanged.
-        FUZZ_REQUIRE(key.text == bytes.substr(0, key.used));
-        FUZZ_REQUIRE(key.text.size() == utf8Length(first));
-        for (std::size_t i = 1; i < key.text.size(); ++i)
-            FUZZ_REQUIRE((static_cast<unsigned char>(key.text[i]) & 0xC0) == 0x80);
-    }
+    if (key.kind == KeyKind::StringCut) FUZZ_REQUIRE(key.used == kStringLimit);
 }
 
-// Decodes every key that the pending bytes hold; after a timeout, all of them.
-static void drain(std::string& pending, bool timedOut, std::vector<std::string>& keys) {
-    for (;;) {
-        const DecodedKey key = decodeKey(pending, timedOut);
-        checkKey(key, pending, timedOut);
-        if (key.used == 0) break;
-        keys.push_back(key.text);
-        pending.erase(0, key.used);
+// Every key a reader gives is one of the forms of a key text.
+static void checkKey(const std::string& key) {
+    FUZZ_REQUIRE(!key.empty());
+    if (key.size() == 1) return;
+    if (key[0] == '\0') {
+        FUZZ_REQUIRE(key.size() == 2);
+        return;
     }
-    if (timedOut) FUZZ_REQUIRE(pending.empty());
+    // A UTF-8 character, whole.
+    FUZZ_REQUIRE(key.size() == utf8Length(static_cast<unsigned char>(key[0])));
+    for (std::size_t i = 1; i < key.size(); ++i)
+        FUZZ_REQUIRE((static_cast<unsigned char>(key[i]) & 0xC0) == 0x80);
+}
+
+static void takeKeys(KeyReader& reader, KeyClock::time_point now, std::vector<std::string>& keys) {
+    for (;;) {
+        std::string key = nextKey(reader, now);
+        if (key.empty()) break;
+        checkKey(key);
+        keys.push_back(std::move(key));
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string chunked, whole, segment;
-    std::vector<std::string> chunkedKeys, wholeKeys;
+    // One reader takes each record as it comes, the other each stretch between two waits
+    // at once: they must give the same keys.
+    KeyReader pieces, whole;
+    std::vector<std::string> pieceKeys, wholeKeys;
+    std::string segment;
+    KeyClock::time_point now{};
+    bool awaiting = false;
     std::size_t i = 0;
     while (i < size) {
         const std::uint8_t control = data[i++];
         const std::size_t n = std::min<std::size_t>(control & 0x0F, size - i);
-        const bool wait = control & 0x80;
-        chunked.append(reinterpret_cast<const char*>(data + i), n);
-        segment.append(reinterpret_cast<const char*>(data + i), n);
+        const std::string_view bytes(reinterpret_cast<const char*>(data + i), n);
         i += n;
-        drain(chunked, false, chunkedKeys);
-        if (wait) {
-            drain(chunked, true, chunkedKeys);
-            // The same bytes arriving all at once before the wait decode the same.
-            whole += segment;
+        checkDecoded(bytes, false);
+        checkDecoded(bytes, true);
+        if (segment.empty()) awaiting = (control & 0x40) != 0; // for the whole stretch
+        if (n > 0) now += std::chrono::milliseconds(1);        // pieces come well within the wait
+        feedBytes(pieces, bytes, now, awaiting);
+        segment += bytes;
+        if (!awaiting) takeKeys(pieces, now, pieceKeys);
+        if (control & 0x80) {
+            feedBytes(whole, segment, now, awaiting);
             segment.clear();
-            drain(whole, false, wholeKeys);
-            drain(whole, true, wholeKeys);
-            FUZZ_REQUIRE(chunkedKeys == wholeKeys);
+            if (awaiting) {
+                // The report is taken the same way from both.
+                std::optional<ReportedPosition> a = takeCursorReport(pieces);
+                std::optional<ReportedPosition> b = takeCursorReport(whole);
+                FUZZ_REQUIRE(a.has_value() == b.has_value());
+                if (a) FUZZ_REQUIRE(a->row == b->row && a->column == b->column);
+            }
+            now += kSequenceWait + std::chrono::milliseconds(5);
+            takeKeys(pieces, now, pieceKeys);
+            takeKeys(whole, now, wholeKeys);
+            FUZZ_REQUIRE(pieceKeys == wholeKeys);
+            // Once the wait is out every byte is decided: only new bytes can bring a key.
+            FUZZ_REQUIRE(!timeToNextKey(pieces, now));
         }
     }
-    drain(chunked, true, chunkedKeys);
-    whole += segment;
-    drain(whole, false, wholeKeys);
-    drain(whole, true, wholeKeys);
-    FUZZ_REQUIRE(chunkedKeys == wholeKeys);
+    feedBytes(whole, segment, now, awaiting);
+    feedEnd(pieces);
+    feedEnd(whole);
+    takeKeys(pieces, now, pieceKeys);
+    takeKeys(whole, now, wholeKeys);
+    FUZZ_REQUIRE(pieceKeys == wholeKeys);
+    FUZZ_REQUIRE(pastEnd(pieces) && pastEnd(whole));
     return 0;
 }

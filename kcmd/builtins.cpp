@@ -4,7 +4,9 @@
 #include "kcmd/output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,10 +33,43 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+// Set by SIGINT, SIGTERM, SIGHUP and SIGQUIT while a file is being copied: the copy
+// stops, what it wrote is removed, and the signal then ends kcmd as it would have.
+volatile sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal) {
+    stopSignal = signal;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+struct HeldSignals {
+    struct sigaction previous[4];
+};
+
+// No SA_RESTART: a read or write under way returns, so the loop sees the signal.
+HeldSignals holdStopSignals() {
+    HeldSignals held{};
+    struct sigaction note {};
+    note.sa_handler = noteStop;
+    sigemptyset(&note.sa_mask);
+    for (int i = 0; i < 4; ++i) {
+        sigaction(kStopSignals[i], nullptr, &held.previous[i]);
+        if (held.previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &note, nullptr);
+    }
+    return held;
+}
+
+void releaseStopSignals(const HeldSignals& held) {
+    for (int i = 0; i < 4; ++i)
+        sigaction(kStopSignals[i], &held.previous[i], nullptr);
+    if (stopSignal != 0) raise(stopSignal);
+}
+
 // Copies `in` to `out` (named `from` and `to` in reports); false after a failure.
 bool copyStream(int in, int out, const std::string& from, const std::string& to) {
     char buffer[kChunk];
-    while (true) {
+    while (stopSignal == 0) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -47,42 +82,99 @@ bool copyStream(int in, int out, const std::string& from, const std::string& to)
             return false;
         }
     }
+    return false;
+}
+
+// The target of a copy, looked at before it is opened.
+enum class Target { absent, file, refused };
+
+Target examineTarget(const std::string& to) {
+    struct stat link, st;
+    if (lstat(to.c_str(), &link) != 0) return Target::absent;
+    if (stat(to.c_str(), &st) != 0) {
+        complain("Cannot create " + to + ": it is a symbolic link to nothing");
+        return Target::refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        complain("Not a file - " + to);
+        return Target::refused;
+    }
+    return Target::file;
 }
 
 // One file to one file, overwriting `to`; the file is never truncated when
-// `to` turns out to be `from` under another name.
-bool copyFile(const std::string& from, const std::string& to) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// `to` turns out to be `from` under another name. A copy that does not finish
+// leaves no part of itself behind: what it wrote is emptied and removed.
+bool copyHeldFile(const std::string& from, const std::string& to) {
+    // O_NONBLOCK: a FIFO or a device must not hold the copy up; only regular files
+    // are copied, and for them the flag changes nothing.
+    int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         complain("Cannot open " + from + ": " + reason());
         return false;
     }
     struct stat source, target;
-    fstat(in, &source);
+    if (fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        complain("Not a file - " + from);
+        close(in);
+        return false;
+    }
     if (stat(to.c_str(), &target) == 0 && sameFile(source, target)) {
         complain("File cannot be copied onto itself");
         close(in);
         return false;
     }
+    Target found = examineTarget(to);
+    if (found == Target::refused) {
+        close(in);
+        return false;
+    }
+    // A new file is made with O_EXCL, so never through a link.
     mode_t permissions = source.st_mode & 0777;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, permissions);
+    int flags =
+        O_WRONLY | O_NONBLOCK | O_CLOEXEC | (found == Target::absent ? O_CREAT | O_EXCL : 0);
+    int out = open(to.c_str(), flags, permissions);
     if (out < 0) {
         complain("Cannot create " + to + ": " + reason());
         close(in);
         return false;
     }
-    bool ok = fstat(out, &target) == 0 && !sameFile(source, target);
-    if (!ok) complain("File cannot be copied onto itself");
-    if (ok && (ftruncate(out, 0) != 0 || fchmod(out, permissions) != 0)) {
+    bool ok = fstat(out, &target) == 0 && S_ISREG(target.st_mode);
+    if (!ok) complain("Not a file - " + to);
+    if (ok && sameFile(source, target)) {
+        complain("File cannot be copied onto itself");
+        close(in);
+        close(out);
+        return false;
+    }
+    // The name that is removed when the copy fails: the file itself, not a link to it.
+    std::string written = to;
+    if (found == Target::file) {
+        char* real = realpath(to.c_str(), nullptr);
+        if (real != nullptr) written = real;
+        std::free(real);
+    }
+    // From here on the target is no longer what it was (or is new): a failure removes it.
+    bool changed = ok && (found == Target::absent || ftruncate(out, 0) == 0);
+    if (ok && (!changed || fchmod(out, permissions) != 0)) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;
     }
     ok = ok && copyStream(in, out, from, to);
     close(in);
+    if (!ok && changed && ftruncate(out, 0) == 0) unlink(written.c_str());
     if (close(out) != 0 && ok) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;
+        if (truncate(written.c_str(), 0) == 0) unlink(written.c_str());
     }
+    return ok;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    HeldSignals held = holdStopSignals();
+    bool ok = copyHeldFile(from, to);
+    releaseStopSignals(held);
     return ok;
 }
 

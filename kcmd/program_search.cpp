@@ -2,6 +2,7 @@
 
 #include "console/dos_names.h"
 #include "kcmd/output.h"
+#include "kcmd/passed_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,12 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
 }
 
 } // namespace
+
+std::string signalReport(std::string_view name, int signal) {
+    const char* description = strsignal(signal);
+    return std::string(name) + ": ended by signal " + std::to_string(signal) + " (" +
+           (description != nullptr ? description : "unknown signal") + ")";
+}
 
 std::vector<std::string> searchDirectories(std::string_view pathValue) {
     std::vector<std::string> directories{""};
@@ -89,10 +96,14 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
     if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
     if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t unblocked;
+    holdEndingSignals(unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    passSignalsTo(error == 0 ? child : 0, unblocked);
 
     int status = 0;
     if (error != 0) {
@@ -108,10 +119,12 @@ int runProgram(const std::string& path, const std::vector<std::string>& words) {
             status = 126;
         } else if (WIFSIGNALED(waitStatus)) {
             status = 128 + WTERMSIG(waitStatus);
+            complain(signalReport(words[0], WTERMSIG(waitStatus)));
         } else {
             status = WEXITSTATUS(waitStatus);
         }
     }
+    stopPassingSignals();
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return status;

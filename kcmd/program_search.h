@@ -17,7 +17,11 @@ std::vector<std::string> candidateNames(std::string_view name);
 // searched for in the directories above, with $PATH as the search path.
 std::string findProgram(std::string_view name);
 
+// Pure: the line that says a program was killed, "dsz: ended by signal 11
+// (Segmentation fault)".
+std::string signalReport(std::string_view name, int signal);
+
 // Runs `path` with `words` as its arguments (words[0] as typed) and the
 // environment unchanged; waits for it. The program's exit status, or 128 plus
-// the signal that ended it.
+// the signal that ended it, which is then named on standard error.
 int runProgram(const std::string& path, const std::vector<std::string>& words);

@@ -14,9 +14,11 @@ constexpr bool keyMatches(std::string_view keys, std::string_view key) {
 
 // Waits for a key of one of the rows and returns the first row it chooses; every
 // other key is dropped. The screen is left as it is.
-template <typename Row> const Row& chooseRow(std::span<const Row> rows) {
+// End of input while it waits is reported at the caller's place.
+template <typename Row>
+const Row& chooseRow(std::span<const Row> rows, Where where = Where::here()) {
     for (;;) {
-        std::string key = readKey();
+        std::string key = readKey(where);
         for (const Row& row : rows)
             if (keyMatches(row.keys, key)) return row;
     }

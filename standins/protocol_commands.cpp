@@ -44,8 +44,9 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
         return args;
     case ToolKind::ymodemGReceive: return args;
     case ToolKind::ymodemReceive:
-        // -E as for ZMODEM: rb that skips a name it already has frees memory twice.
-        args.insert(args.end(), {"-b", "-E", "--junk-path"});
+        // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
+        // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
+        args.insert(args.end(), {"-b", "-U", "-E", "--junk-path"});
         return args;
     case ToolKind::kermitSend:
     case ToolKind::kermitReceive:

@@ -1,6 +1,8 @@
 #include "standins/receive_dir.h"
 
+#include "standins/leftover_areas.h"
 #include "standins/message.h"
+#include "standins/received_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -169,6 +171,7 @@ std::string candidateName(const std::string& name, int attempt) {
 }
 
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
+    recoverLeftoverAreas(dir);
     area.dir = dir;
     std::string pattern = dirPath(dir) + "/" + areaPrefix + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -178,6 +181,7 @@ bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
         return false;
     }
     area.scratch = path.data();
+    lockReceiveArea(area.scratch);
     area.resume = resume;
     return true;
 }
@@ -226,6 +230,8 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    for (const std::string& name : entries(area.scratch))
+        makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
     for (const std::string& name : entries(area.scratch))

@@ -3,6 +3,7 @@
 #include "standins/message.h"
 #include "standins/progress.h"
 #include "standins/resume_tap.h"
+#include "standins/terminal_filter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#elif defined(__FreeBSD__)
+#include <sys/procctl.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -106,10 +112,23 @@ int scriptPipe(const std::string& script) {
     return fds[0];
 }
 
-[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script,
-                             int lineFd) {
+// A stand-in killed outright takes its protocol program with it, so that nothing holds
+// the port once it is gone.
+void dieWithStandin(pid_t standin) {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#elif defined(__FreeBSD__)
+    int signal = SIGKILL;
+    procctl(P_PID, 0, PROC_PDEATHSIG_CTL, &signal);
+#endif
+    if (getppid() != standin) _exit(127); // it is gone already
+}
+
+[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script, int lineFd,
+                             pid_t standin) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
         signal(sig, SIG_DFL);
+    dieWithStandin(standin);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -198,8 +217,13 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     ResumeTap tap;
     ResumeTap* tapping = nullptr;
     if (run.resumeArea != nullptr && openResumeTap(tap, *run.resumeArea, line.fd)) tapping = &tap;
+    const pid_t standin = getpid();
+    // C-Kermit shows names on standard output, lrzsz on standard error.
+    FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
-    if (child == 0) startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd);
+    if (child == 0)
+        startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd, standin);
+    restoreOutput(output);
     if (script >= 0) close(script);
     if (tapping != nullptr) { // the program's end of the socket is the program's alone
         close(tap.childFd);
@@ -237,6 +261,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         outcome.status = exitStatus(status);
     }
     if (tapping != nullptr) closeResumeTap(tap);
+    finishFilteredOutput(output);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGCHLD, &oldChild, nullptr);

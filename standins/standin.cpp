@@ -1,5 +1,6 @@
 #include "standins/standin.h"
 
+#include "standins/disk_space.h"
 #include "standins/files.h"
 #include "standins/line.h"
 #include "standins/message.h"
@@ -55,7 +56,13 @@ int runTransfer(const TransferJob& job) {
     if (!endRequested()) outcome = runProtocol(run, line);
 
     closeLine(line);
+    // What arrived is kept, under its own name, for a resume to continue.
+    bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) closeReceiveArea(area);
+    if (full) {
+        say("no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir));
+        return 1;
+    }
     if (outcome.stalled) return 1;
     return outcome.status;
 }

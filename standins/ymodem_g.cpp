@@ -3,6 +3,7 @@
 #include "standins/cancel_bytes.h"
 #include "standins/message.h"
 #include "standins/receive_dir.h"
+#include "standins/received_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -216,9 +217,7 @@ BatchHeader parseBatchHeader(const unsigned char* data, std::size_t length) {
 
 std::string receivedFileName(const std::string& name) {
     std::size_t cut = name.find_last_of("/\\");
-    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
-    for (char& c : last)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    std::string last = printableName(cut == std::string::npos ? name : name.substr(cut + 1));
     if (last.empty() || last == "." || last == "..") return "_";
     return last;
 }

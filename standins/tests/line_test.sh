@@ -158,6 +158,47 @@ zmodem_resume)
     same "$work/out/first.bin" "$work/in/first.bin"
     expect_only "$work/in" first.bin
     ;;
+killed_standin)
+    # The far end stops in the middle of a file; the stand-in, waiting on the live line, is
+    # killed. Its protocol program must go with it, and its receive area stays behind.
+    head -c 5000000 /dev/urandom > "$work/farout/big.bin"
+    start_line
+    far "$work/farout" sz -b big.bin
+    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
+    killed=$!
+    pids+=("$killed")
+    partial=
+    for _ in $(seq 600); do
+        partial=$(find "$work/in" -path '*/.kestra-receive-*/big.bin' -size +100k | head -n 1)
+        [ -n "$partial" ] && break
+        sleep 0.05
+    done
+    [ -n "$partial" ] || fail "nothing received"
+    kill -STOP "$far_pid" "$(pgrep -P "$far_pid")"
+    receiver=$(pgrep -P "$killed" | head -n 1)
+    [ -n "$receiver" ] || fail "no protocol program under the stand-in"
+    kill -9 "$killed"
+    wait "$killed" 2>/dev/null
+    # Killed with its stand-in, it is gone at once; left alone it would wait on the line.
+    for _ in $(seq 20); do
+        state=$(awk '{print $3}' "/proc/$receiver/stat" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] && break
+        sleep 0.1
+    done
+    [ -z "$state" ] || [ "$state" = Z ] || fail "the protocol program outlived its stand-in"
+    kill -9 "$far_pid" "$(pgrep -P "$far_pid")" 2>/dev/null
+    area=$(cd "$work/in" && ls -A)
+    case $area in .kestra-receive-*) ;; *) fail "no receive area left, found \"$area\"" ;; esac
+    # The next receive there recovers it: the partial file is moved in and resumed.
+    start_line
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    expect_message "an interrupted transfer left files in $work/in/$area; they are recovered now"
+    same "$work/farout/big.bin" "$work/in/big.bin"
+    expect_only "$work/in" big.bin
+    ;;
 no_overwrite)
     start_line
     # A sender asking for crash recovery would have lrzsz rewrite an existing file.
@@ -309,6 +350,88 @@ staged_copy)
     expect_status 0
     far_wait
     same "$work/out/first.bin" "$work/farrx/first.bin"
+    ;;
+plain_files)
+    # Whatever mode and name the sender gives, a received file arrives plain, under a
+    # printable name: an executable, a set-id program and an escape sequence in a name.
+    start_line
+    mkdir "$work/farodd"
+    printf '#!/bin/sh\necho peer\n' > "$work/farodd/dsz"
+    cp "$work/farodd/dsz" "$work/farodd/superk.com"
+    chmod 755 "$work/farodd/dsz"
+    chmod 4755 "$work/farodd/superk.com"
+    odd=$'a\e]2;owned\ab.txt'
+    echo "odd name" > "$work/farodd/$odd"
+    chmod 2775 "$work/farodd/$odd"
+    umask 027
+    far "$work/farodd" sz -b dsz superk.com "$odd"
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farodd/dsz" "$work/in/dsz"
+    same "$work/farodd/superk.com" "$work/in/superk.com"
+    same "$work/farodd/$odd" "$work/in/a_]2;owned_b.txt"
+    for f in dsz superk.com "a_]2;owned_b.txt"; do
+        [ "$(stat -c %a "$work/in/$f")" = 640 ] || fail "$f arrived with mode $(stat -c %a "$work/in/$f")"
+    done
+    expect_message "a received name held control characters; the file is kept as a_]2;owned_b.txt"
+    # lrzsz names the file as it comes; the terminal sees the name without its sequence.
+    if LC_ALL=C grep -q $'[\a\e]' "$work/standin.err"; then fail "a control sequence reached the terminal"; fi
+    expect_only "$work/in" dsz superk.com "a_]2;owned_b.txt"
+    # The same over Kermit.
+    rm "$work/in/"*
+    far "$work/farodd" gkermit -P -i -s dsz "$odd"
+    standin superk p1 s9600 m rsb f "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farodd/dsz" "$work/in/dsz"
+    for f in "$work/in/"*; do
+        [ "$(stat -c %a "$f")" = 640 ] || fail "$f arrived with mode $(stat -c %a "$f")"
+        case $(basename "$f") in *[[:cntrl:]]*) fail "a name with control characters arrived" ;; esac
+    done
+    ;;
+full_disk)
+    # A receive directory that fills up: lrzsz would end "Transfer complete" with a
+    # shortened file. The cause is named, the status is a failure, and the part that
+    # arrived stays where a resume finds it.
+    if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=128k kestra-full "$work/in" 2>/dev/null; then
+        echo "a small file system needs root and tmpfs: skipping"
+        echo "ok: $case_name"
+        exit 0
+    fi
+    trap 'umount "$work/in" 2>/dev/null; cleanup' EXIT
+    start_line
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 1
+    expect_message "no space left in $work/in"
+    wait "$far_pid"
+    size=$(stat -c %s "$work/out/first.bin")
+    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
+    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "partial file of $partial bytes"; fi
+    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
+    expect_only "$work/in" first.bin
+    # Room made, the resume continues it.
+    mount -o remount,size=2m "$work/in" || fail "cannot make room"
+    far "$work/farout" sz -b first.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/first.bin"
+    expect_only "$work/in" first.bin
+    # YMODEM, which lrzsz restricted would clean up after itself.
+    rm "$work/in/first.bin"
+    mount -o remount,size=128k "$work/in" || fail "cannot shrink the file system"
+    far "$work/farout" sb -k first.bin
+    standin dsz.com port 1 rb -g "$work/in"
+    expect_status 1
+    expect_message "no space left in $work/in"
+    wait "$far_pid"
+    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
+    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "YMODEM partial file of $partial bytes"; fi
+    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "YMODEM partial file differs"
+    plain=$(printf '%o' $((0666 & ~0$(umask))))
+    [ "$(stat -c %a "$work/in/first.bin")" = "$plain" ] || fail "the partial file is not a plain file"
     ;;
 refusals)
     start_line

@@ -21,7 +21,7 @@ TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
     EXPECT_EQ(toolArguments(ToolKind::zmodemResume, "rz", {}, "", ""),
               (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
     EXPECT_EQ(toolArguments(ToolKind::ymodemReceive, "rb", {}, "", ""),
-              (Words{"rb", "-b", "-E", "--junk-path"}));
+              (Words{"rb", "-b", "-U", "-E", "--junk-path"}));
 }
 
 TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {

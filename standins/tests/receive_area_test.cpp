@@ -1,12 +1,19 @@
+#include "standins/leftover_areas.h"
 #include "standins/receive_dir.h"
+#include "standins/received_names.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +46,15 @@ std::set<std::string> names(const std::string& dir) {
             found.insert(e->d_name);
     closedir(d);
     return found;
+}
+
+// The copy a resume makes of a file: the same bytes and the same modification time.
+void copyAsAResumeDoes(const std::string& from, const std::string& to) {
+    put(to, get(from));
+    struct stat st {};
+    stat(from.c_str(), &st);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, 0);
 }
 
 } // namespace
@@ -115,4 +131,100 @@ TEST(StandinReceiveArea, RefusesADirectoryItCannotWrite) {
     ReceiveArea area;
     EXPECT_FALSE(openReceiveArea("/nonexistent/dir", false, area));
     EXPECT_TRUE(area.scratch.empty());
+}
+
+// A stand-in killed in the middle of a receive leaves its area; the next receive in that
+// directory moves the files in as the killed run would have, and says so.
+TEST(StandinLeftoverArea, TheNextReceiveRecoversIt) {
+    TempDir dir;
+    const std::string left = dir.path + "/.kestra-receive-dead01";
+    ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
+    put(left + "/NEW.DAT", "partly received");
+    put(dir.path + "/RESUMED", "first half");
+    put(left + "/RESUMED", "first half, second half");
+    put(dir.path + "/COPIED", "as it was");
+    copyAsAResumeDoes(dir.path + "/COPIED", left + "/COPIED");
+    put(dir.path + "/OTHER", "a file of its own");
+    put(left + "/OTHER", "something else entirely, and longer");
+
+    testing::internal::CaptureStderr();
+    ReceiveArea area;
+    ASSERT_TRUE(openReceiveArea(dir.path, false, area));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("an interrupted transfer left files in " + left), std::string::npos)
+        << said;
+
+    std::set<std::string> found = names(dir.path);
+    found.erase(area.scratch.substr(dir.path.size() + 1)); // the new run's own area
+    EXPECT_EQ(found, (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "OTHER"}));
+    EXPECT_EQ(get(dir.path + "/NEW.DAT"), "partly received");
+    EXPECT_EQ(get(dir.path + "/RESUMED"), "first half, second half");
+    EXPECT_EQ(get(dir.path + "/COPIED"), "as it was");
+    EXPECT_EQ(get(dir.path + "/OTHER"), "a file of its own");
+    closeReceiveArea(area);
+}
+
+TEST(StandinLeftoverArea, TheAreaOfARunningStandinIsLeftAlone) {
+    TempDir dir;
+    const std::string busy = dir.path + "/.kestra-receive-busy01";
+    ASSERT_EQ(mkdir(busy.c_str(), 0700), 0);
+    put(busy + "/INCOMING", "still coming");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        lockReceiveArea(busy);
+        ssize_t n = write(ready[1], "x", 1);
+        (void)n;
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    recoverLeftoverAreas(dir.path);
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{".kestra-receive-busy01"}));
+    EXPECT_EQ(names(busy), (std::set<std::string>{"INCOMING"}));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    // Once its stand-in is gone, it is a leftover like any other.
+    testing::internal::CaptureStderr();
+    recoverLeftoverAreas(dir.path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{"INCOMING"}));
+}
+
+TEST(StandinReceivedNames, ControlBytesBecomeUnderscores) {
+    struct Case {
+        std::string name, printable;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"a\x1b]2;t\x07"
+         "b.txt",
+         "a_]2;t_b.txt"},
+        {std::string("n\0ul", 4), "n_ul"},
+        {"del\x7f", "del_"},
+        {"tab\tcr\r", "tab_cr_"},
+        {"\xc3\xa9t\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9.txt"}, // UTF-8 is kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableName(c.name), c.printable);
+}
+
+TEST(StandinReceivedNames, ReceivedFilesArrivePlainUnderFreeNames) {
+    TempDir dir;
+    mode_t old = umask(022);
+    put(dir.path + "/run", "x");
+    put(dir.path + "/a_b", "taken");
+    put(dir.path + "/a\x1b"
+                   "b",
+        "sent");
+    chmod((dir.path + "/run").c_str(), 06755);
+    for (const std::string& name : names(dir.path))
+        makeReceivedFilePlain(dir.path, name);
+    umask(old);
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{"run", "a_b", "a_b.0"}));
+    EXPECT_EQ(get(dir.path + "/a_b.0"), "sent");
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path + "/run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }

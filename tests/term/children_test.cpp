@@ -79,7 +79,6 @@ TEST(Children, AProgramLeavingRawModeAndOddColoursChangesNothingAfterIt) {
     params.homeDir = "..";
     writeParamDat(dir, params);
     mkdir(dir.file("out").c_str(), 0755);
-    writeFile(dir.file("out/dsz.com"), "DSZ"); // the recorder copies nothing
     std::string program = processes::writeScript(dir, "careless",
                                                  "case \"$2\" in copy*|dsz*)\n"
                                                  "  stty raw -echo -opost\n"

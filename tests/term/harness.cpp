@@ -385,6 +385,17 @@ void Term::sendSignal(int number) {
     if (!done) kill(pid, number);
 }
 
+void Term::resize(int newColumns, int newRows) {
+    pump(Timeout{0}); // what was written for the old size is shown at that size
+    columns = newColumns;
+    rows_ = newRows;
+    vterm_set_size(screen->vt, rows_, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master, TIOCSWINSZ, &size); // the program's foreground group gets SIGWINCH
+}
+
 bool Term::waitUntil(const std::function<bool()>& condition, Timeout timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {

@@ -98,6 +98,10 @@ struct Term {
     // Sends the signal to the program (not to its children).
     void sendSignal(int number);
 
+    // Makes the window this size, as a user dragging its corner does: the screen keeps
+    // what fits, and the program gets SIGWINCH.
+    void resize(int columns, int rows);
+
     // Each returns true as soon as its condition holds and false when the program
     // exits or the timeout passes first (after taking in all the output).
     // waitForText looks in each row with its trailing blanks ("Filename? " is found

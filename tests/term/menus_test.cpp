@@ -366,9 +366,8 @@ TEST(StagedDsz, TheSixDszKeysAndTheResumeRunStagedWithTheirCommandLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.menuKey) + c.key);
         Staging s;
-        // The recorder copies nothing: the copy is laid where the copy would go.
+        // The recorder copies nothing, so there is nothing to delete either.
         std::string copy = (c.send ? s.out : s.stage) + "/dsz.com";
-        writeFile(copy, "copy");
         std::vector<Step> steps = {{"", c.key}};
         if (c.send) {
             steps.push_back({kUploadQuestion, s.out + "\r"});
@@ -380,7 +379,7 @@ TEST(StagedDsz, TheSixDszKeysAndTheResumeRunStagedWithTheirCommandLines) {
         std::vector<Event> expected = {Cmd(copyCommand), Cmd(c.dszCommand)};
         EXPECT_EQ(run.events, expected + kFinishStaged);
         EXPECT_EQ(run.status.code, 0);
-        EXPECT_FALSE(exists(copy)) << "the copy is deleted";
+        EXPECT_FALSE(exists(copy));
         EXPECT_TRUE(exists(s.home + "/dsz.com"));
     }
 }

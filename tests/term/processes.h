@@ -26,9 +26,17 @@ inline std::string readLink(const std::string& link) {
 }
 
 // The parent of a process, from /proc/PID/stat ("PID (COMM) STATE PPID ...").
+// Read with plain read(2): a process that ends meanwhile makes the read fail (ESRCH),
+// which a stream would throw for.
 inline pid_t parentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buffer[1024];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (n <= 0) return -1;
+    stat.assign(buffer, static_cast<std::size_t>(n));
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream rest(stat.substr(close + 1));
@@ -38,16 +46,17 @@ inline pid_t parentOf(pid_t pid) {
     return state == 'Z' ? -1 : parent;
 }
 
-// A living child of `parent` whose program file's name is `program` (after its exec).
-inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) {
+// A living process whose program file's name is `program` (after its exec) and that
+// `wanted` accepts.
+template <typename Wanted>
+std::optional<pid_t> findProcess(const std::string& program, Wanted wanted) {
     DIR* proc = opendir("/proc");
     if (!proc) return std::nullopt;
     std::optional<pid_t> found;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
-        if (parentOf(static_cast<pid_t>(pid)) != parent) continue;
+        if (*end != '\0' || pid <= 0 || !wanted(static_cast<pid_t>(pid))) continue;
         std::string exe = readLink("/proc/" + std::string(entry->d_name) + "/exe");
         if (exe == program || exe.ends_with("/" + program)) {
             found = static_cast<pid_t>(pid);
@@ -58,11 +67,37 @@ inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) 
     return found;
 }
 
+// A living child of `parent` running `program`.
+inline std::optional<pid_t> findChild(pid_t parent, const std::string& program) {
+    return findProcess(program, [parent](pid_t pid) { return parentOf(pid) == parent; });
+}
+
 // Waits (generously) for such a child to appear.
 inline std::optional<pid_t> waitForChild(pid_t parent, const std::string& program) {
     auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto pid = findChild(parent, program)) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// A living process running `program` that descends from `ancestor` by a few generations:
+// kestra started by a shell that a Term runs, for example.
+inline std::optional<pid_t> findDescendant(pid_t ancestor, const std::string& program) {
+    return findProcess(program, [ancestor](pid_t pid) {
+        pid_t up = parentOf(pid);
+        for (int generation = 0; generation < 4 && up > 0 && up != ancestor; ++generation)
+            up = parentOf(up);
+        return up == ancestor;
+    });
+}
+
+// The kestra that a shell run by a Term of this test started.
+inline std::optional<pid_t> kestraUnderShell() {
+    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto pid = findDescendant(getpid(), "kestra")) return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return std::nullopt;

@@ -318,4 +318,42 @@ TEST(Transfers, ZmodemReceiveCutOffAndResumed) {
     EXPECT_TRUE(sameBytes(s.dir.file("dszin/first.bin"), s.first));
 }
 
+// A peer that sends a program of DSZ's name into the stage: it arrives as a plain file,
+// so the next staged receive there runs the copy of DSZ, not the peer's program.
+TEST(Transfers, APeersProgramInTheStageNeverRuns) {
+    TransferDesk s;
+    std::filesystem::create_directory(s.dir.file("run"));
+    std::filesystem::copy_file(kStandinDir + "/dsz.com", s.dir.file("dsz.com"));
+    for (const char* screen : {"TTYPE.BSV", "batch.bsv"})
+        std::filesystem::copy_file(s.dir.file(screen), s.dir.file(std::string("run/") + screen));
+    s.params.dszPathFlag = "NO";
+    s.params.dszStageDir = "../stage";
+    const std::string ran = s.dir.file("peer-ran");
+    writeFile(s.dir.file("farout/dsz"), "#!/bin/sh\ntouch '" + ran + "'\n");
+    chmod(s.dir.file("farout/dsz").c_str(), 04755);
+    for (const std::vector<std::string>& sent :
+         {std::vector<std::string>{"sz", "-b", "dsz", "first.bin"},
+          std::vector<std::string>{"sz", "-b", "second.bin"}}) {
+        SCOPED_TRACE(sent.back());
+        Line line(s.dir, "receive-" + sent.back());
+        ASSERT_TRUE(line.ready());
+        Peer peer(line, s.dir.file("farout"), sent, s.dir);
+        TermOptions options = s.options(line);
+        std::filesystem::rename(s.dir.file("param.dat"), s.dir.file("run/param.dat"));
+        options.directory = s.dir.file("run");
+        Term t(options);
+        type(t, "MAIN-SCREEN", "B");
+        type(t, "BATCH-SCREEN", "8");
+        expectFinished(t);
+        EXPECT_EQ(peer.wait(), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(s.dir.file("stage/dsz").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07111, 0u) << std::oct << st.st_mode;
+        EXPECT_FALSE(std::filesystem::exists(s.dir.file("stage/dsz.com")));
+    }
+    EXPECT_TRUE(sameBytes(s.dir.file("stage/first.bin"), s.first));
+    EXPECT_TRUE(sameBytes(s.dir.file("stage/second.bin"), s.second));
+    EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 #endif

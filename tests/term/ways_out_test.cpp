@@ -6,9 +6,11 @@
 #include "processes.h"
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -29,8 +31,8 @@ void writeScreens(const Scratch& dir) {
 TermOptions kestraInOddMode(const Scratch& dir) {
     TermOptions options = kestraOptions(dir);
     options.argv = {"/bin/sh", "-c",
-                    "printf '\\033[?25l'; stty -echoctl -ixon erase '^H' min 2 time 3 && "
-                    "exec \"$0\"",
+                    "ulimit -c 0; printf '\\033[?25l'; stty -echoctl -ixon erase '^H' min 2 "
+                    "time 3 && exec \"$0\"",
                     kKestraPath};
     return options;
 }
@@ -73,6 +75,15 @@ void staged(const Scratch& dir, ParamDat& params) {
     params.dszStageDir = "stage";
     mkdir(dir.file("stage").c_str(), 0755);
     writeFile(dir.file("stage/dsz.com"), "DSZ"); // the recorder copies nothing
+}
+
+// The mode kestra found (the odd one), the default rendition and a visible cursor.
+void expectLeftAsFound(const Term& t) {
+    termios start = oddMode(t.modeBefore());
+    EXPECT_TRUE(sameMode(start, t.modeAfter()))
+        << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
+    EXPECT_TRUE(t.cursorVisible()) << t.describe();
+    EXPECT_TRUE(t.penIsDefault()) << t.describe();
 }
 
 struct WayOut {
@@ -173,11 +184,7 @@ TEST(WaysOut, EveryWayOutRestoresTheTerminal) {
             EXPECT_EQ(t.exitStatus().signal, 0) << t.describe();
             EXPECT_EQ(t.exitStatus().code, c.code) << t.describe();
         }
-        termios start = oddMode(t.modeBefore());
-        EXPECT_TRUE(sameMode(start, t.modeAfter()))
-            << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
-        EXPECT_TRUE(t.cursorVisible()) << t.describe();
-        EXPECT_TRUE(t.penIsDefault()) << t.describe();
+        expectLeftAsFound(t);
     }
 }
 
@@ -227,4 +234,178 @@ TEST(WaysOut, ClosingTheTerminalEndsTheRunBySighup) {
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+// Every signal whose default action ends a process ends kestra by that signal, after the
+// terminal is as it was found.
+TEST(WaysOut, EveryEndingSignalRestoresTheTerminal) {
+    std::vector<std::pair<const char*, int>> signals = {
+        {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP},
+        {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},       {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},     {"SIGXCPU", SIGXCPU},
+        {"SIGXFSZ", SIGXFSZ},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGSYS", SIGSYS},       {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},
+        {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
+    };
+    for (const auto& [name, signal] : signals) {
+        SCOPED_TRACE(name);
+        Scratch dir;
+        writeScreens(dir);
+        writeParamDat(dir, ParamDat{});
+        Term t(kestraInOddMode(dir));
+        ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+        signalKestra(t, signal);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().signal, signal) << t.describe();
+        expectLeftAsFound(t);
+    }
+}
+
+// kestra | head -c 20: the screen goes into a pipe that is closed after 20 bytes. The
+// run goes on without a screen and ends by its key, the terminal as it was.
+TEST(WaysOut, AClosedOutputPipeIsAScreenThatIsGone) {
+    Scratch dir;
+    writeScreens(dir);
+    writeParamDat(dir, ParamDat{});
+    TermOptions options = kestraOptions(dir);
+    options.argv = {"/bin/sh", "-c",
+                    "stty -echoctl min 2; { \"$0\"; echo $? >status; } | "
+                    "{ head -c 20 >/dev/null; echo pipe-closed >/dev/tty; }; echo run-ended",
+                    kKestraPath};
+    Term t(options);
+    std::optional<pid_t> kestra = processes::kestraUnderShell();
+    ASSERT_TRUE(kestra) << t.describe();
+    ASSERT_TRUE(t.waitUntil([&] {
+        std::optional<termios> mode = processes::terminalModeOf(*kestra);
+        return mode && processes::isRaw(*mode);
+    })) << t.describe();
+    ASSERT_TRUE(t.waitForText("pipe-closed")) << t.describe();
+    // Every screen from now on goes into the closed pipe.
+    t.sendKeys("S");
+    t.sendKeys("\x1b");
+    ASSERT_TRUE(t.waitForText("run-ended")) << t.describe();
+    ASSERT_TRUE(t.waitForExit()) << t.describe();
+    EXPECT_EQ(readFile(dir.file("status")), "0\n");
+    termios start = t.modeBefore();
+    start.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    start.c_cc[VMIN] = 2;
+    EXPECT_TRUE(sameMode(start, t.modeAfter()))
+        << "found " << describeMode(start) << ", left " << describeMode(t.modeAfter());
+}
+
+namespace {
+// kestra as a job of a shell with job control: stopped, the shell clears the window and
+// waits for the file "go", then brings kestra back with fg.
+TermOptions kestraAsAJob(const Scratch& dir) {
+    TermOptions options = kestraOptions(dir);
+    options.argv = {"/bin/sh", "-c",
+                    "set -m; \"$0\"; echo \"stopped $?\"; "
+                    "while [ ! -e go ]; do sleep 0.02; done; printf '\\033[H\\033[2J'; "
+                    "fg >/dev/null; echo \"ended $?\"",
+                    kKestraPath};
+    return options;
+}
+
+bool kestraStopped(pid_t kestra) {
+    std::ifstream in("/proc/" + std::to_string(kestra) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+} // namespace
+
+// Ctrl+Z at an interactive shell (SIGTSTP), then fg: stopped, kestra leaves the terminal
+// as it found it; continued, it takes keys raw again and the screen comes back whole.
+TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
+    struct Case {
+        const char* name;
+        void (*before)(Term&);
+        const char* shownAgain;
+        const char* keysAfter;
+        std::vector<Event> events;
+    } cases[] = {
+        {"at the main menu", [](Term&) {}, "MAIN-SCREEN", "\x1b", {Bell, Bell, Bell, Cmd("cls")}},
+        {"at a prompt",
+         [](Term& t) {
+             toJmodemPrompt(t);
+             t.sendKeys("half");
+             ASSERT_TRUE(t.waitForText("Filename? half")) << t.describe();
+         },
+         "Filename? half",
+         "way\r",
+         {Cmd("jmodem s2C:\\OUTBOX\\halfway"), Cmd("cls")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeScreens(dir);
+        writeParamDat(dir, ParamDat{});
+        Term t(kestraAsAJob(dir));
+        ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+        c.before(t);
+        std::vector<std::string> whole = t.rows();
+        std::optional<pid_t> kestra = processes::kestraUnderShell();
+        ASSERT_TRUE(kestra);
+        kill(*kestra, SIGTSTP);
+        ASSERT_TRUE(t.waitForText("stopped 148")) << t.describe();
+        EXPECT_TRUE(kestraStopped(*kestra));
+        EXPECT_TRUE(sameMode(t.modeNow(), t.modeBefore())) << describeMode(t.modeNow());
+        EXPECT_TRUE(t.cursorVisible());
+        writeFile(dir.file("go"), "");
+        ASSERT_TRUE(t.waitUntil([&] { return t.rows() == whole; })) << "expected the screen back:\n"
+                                                                    << t.describe();
+        ASSERT_TRUE(t.waitForRawMode()) << t.describe();
+        t.sendKeys(c.keysAfter);
+        ASSERT_TRUE(t.waitForText("ended 0")) << t.describe();
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.events(), c.events);
+        EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()))
+            << "found " << describeMode(t.modeBefore()) << ", left " << describeMode(t.modeAfter());
+        EXPECT_TRUE(t.penIsDefault()) << t.describe();
+    }
+}
+
+// A script's input that ends while a step waits for a key: the failure names that step,
+// so the main menu, a transfer menu, the line speed and a prompt each give their own.
+TEST(WaysOut, InputPastEndOfFileNamesTheStepThatWaited) {
+    const char* inputs[] = {"", "S", "Sd", "Sb"}; // main, single, line speed, "Filename"
+    std::set<std::string> addresses;
+    for (const char* input : inputs) {
+        SCOPED_TRACE(std::string("input \"") + input + "\"");
+        Scratch dir;
+        writeScreens(dir);
+        writeScreenRows(dir.file("rate.bsv"), 160 * 2, {"RATE-SCREEN"}, 0x1E);
+        writeParamDat(dir, ParamDat{});
+        writeFile(dir.file("input"), input);
+        TermOptions options = kestraOptions(dir);
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" <input", kKestraPath};
+        Term t(options);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 1) << t.describe();
+        const std::string& out = t.output();
+        std::size_t at = out.find("Input past end of file in module KESTRA   at address ");
+        ASSERT_NE(at, std::string::npos) << t.describe();
+        addresses.insert(out.substr(at + 53, 9));
+    }
+    EXPECT_EQ(addresses.size(), std::size(inputs));
+}
+
+// Without a shell to take the terminal back (kestra leads its own session here), the
+// system discards a stop: kestra goes on taking keys raw, its screen as it was.
+TEST(WaysOut, AStopThatCannotHappenChangesNothing) {
+    Scratch dir;
+    writeScreens(dir);
+    writeParamDat(dir, ParamDat{});
+    Term t(kestraOptions(dir));
+    ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+    std::vector<std::string> whole = t.rows();
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForRawMode()) << t.describe();
+    t.sendKeys("S");
+    ASSERT_TRUE(t.waitForText("SINGLE-SCREEN")) << t.describe();
+    EXPECT_TRUE(processes::isRaw(t.modeNow())) << describeMode(t.modeNow());
+    t.sendKeys("\x1b");
+    ASSERT_TRUE(t.waitForExit()) << t.describe();
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
 }

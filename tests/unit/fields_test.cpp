@@ -129,3 +129,37 @@ TEST_F(ReadSettingsFields, EndsTheRunWithoutTheFile) {
     expectFailure(inChild([&] { readSettingsFields("param.dat", 9, here); }), Failure::FileNotFound,
                   here);
 }
+
+// The file is read in pieces and only as far as the fields asked for reach; however the
+// pieces fall, what is read is what the whole file gives.
+TEST_F(ReadSettingsFields, ReadingStopsBehindTheLastFieldAndGivesTheSameFields) {
+    const std::string longText(70000, 'L');
+    const std::string tail(300000, 'T');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t count;
+    } cases[] = {
+        {"nine short fields and a long tail", "a\r\nb\r\nc,d,e,f,g,h,i\r\n" + tail, 9},
+        {"the last field long, then a tail", "a,b\r\n" + longText + "\r\n" + tail, 3},
+        {"the last field running to the end", "a,b\r\n" + longText + tail, 3},
+        {"a line feed then a carriage return across the pieces",
+         "a," + std::string(65533, 'x') + "\n\r" + "y,z\r\n" + tail, 2},
+        {"a quoted field over many pieces",
+         "a,\"" + longText + ",\r\n" + longText + "\" ,next\r\n" + tail, 3},
+        {"a quote that never closes", "a,\"" + longText + tail, 2},
+        {"code 26 in the tail", "a,b\r\n" + tail + "\x1a" + "c\r\n", 3},
+        {"code 0 everywhere", std::string(5000, '\0') + "a\0,b\r\n"s + tail, 2},
+    };
+    for (const Case& c : cases) {
+        writeFile("param.dat", c.bytes);
+        FieldsRead whole = parseFields(c.bytes, c.count);
+        if (whole.pastEnd) {
+            EXPECT_EXIT(readSettingsFields("param.dat", c.count), ::testing::ExitedWithCode(1),
+                        "Input past end of file")
+                << c.name;
+        } else {
+            EXPECT_EQ(readSettingsFields("param.dat", c.count), whole.fields) << c.name;
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,13 @@ class Kcmd : public ::testing::Test {
         writeScript(work / "notexec", "echo not executable", fs::perms(0644));
         writeScript(work / "exit7", "exit 7");
         writeScript(work / "killed", "kill -TERM $$");
+        writeScript(work / "crashes", "kill -SEGV $$");
+        // A received file of DSZ's name arrives without execute permission: kcmd passes
+        // over it to the dsz.com beside it.
+        writeScript(work / "dsz", "echo received dsz", fs::perms(0644));
+        ASSERT_EQ(mkfifo((work / "pipe").c_str(), 0644), 0);
+        fs::create_symlink("nowhere/made.txt", work / "dangling");
+        fs::create_symlink("c.dat", work / "to-c");
         writeFile(work / "garbage", "neither a script nor a program\n", fs::perms(0755));
         writeScript(bin / "prog", "echo bin");
         writeScript(bin / "notexec", "echo bin notexec");
@@ -190,6 +198,19 @@ TEST_F(Kcmd, CommandLines) {
              EXPECT_EQ(readFile(w / "a.txt"), "aaa");
              EXPECT_EQ(readFile(w / "Notes.TXT"), kNotes);
          }},
+        // Only regular files and directories: nothing waits on a FIFO, nothing is made
+        // through a link that leads nowhere; a link to a file is written through.
+        {"copy a.txt pipe", 1, std::nullopt, "Not a file - pipe", nullptr},
+        {"copy pipe OUT", 1, std::nullopt, "pipe",
+         [](const fs::path& w) { EXPECT_EQ(namesIn(w / "OUT"), std::set<std::string>{"A.TXT"}); }},
+        {"copy a.txt /dev/null", 1, std::nullopt, "Not a file - /dev/null", nullptr},
+        {"copy a.txt dangling", 1, std::nullopt, "symbolic link to nothing",
+         [](const fs::path& w) { EXPECT_FALSE(fs::exists(w / "nowhere")); }},
+        {"copy a.txt to-c", 0, "        1 file(s) copied\n", "",
+         [](const fs::path& w) {
+             EXPECT_EQ(readFile(w / "c.dat"), "aaa");
+             EXPECT_TRUE(fs::is_symlink(w / "to-c"));
+         }},
         {"cls", 0, "\x1b[H\x1b[2J", "", nullptr},
         {"CLS", 0, "\x1b[H\x1b[2J", "", nullptr},
         // Programs: the current directory before PATH, suffixes and letters without case.
@@ -202,7 +223,9 @@ TEST_F(Kcmd, CommandLines) {
         {"./PROG", 0, "here\n", "", nullptr},
         {"OUT\\..\\prog", 0, "here\n", "", nullptr},
         {"exit7", 7, "", "", nullptr},
-        {"killed", 128 + SIGTERM, "", "", nullptr},
+        {"killed", 128 + SIGTERM, "", "killed: ended by signal 15 (Terminated)", nullptr},
+        {"crashes x", 128 + SIGSEGV, "", "crashes: ended by signal 11 (Segmentation fault)",
+         nullptr},
         {"garbage", 126, "", "Cannot run", nullptr},
         {"nosuchprogram x", 127, "", "nosuchprogram", nullptr},
         {"notes.txt", 127, "", "notes.txt", nullptr},
@@ -283,3 +306,31 @@ TEST_F(Kcmd, StagedTransferFindsTheCopyInTheCurrentDirectory) {
     EXPECT_EQ(dsz.status, 0) << dsz.err;
     EXPECT_EQ(dsz.out, "staged port 2 rz\n");
 }
+
+#ifdef __linux__
+// A COPY that runs out of room removes what it wrote, whether it made the target or
+// overwrote one, and says why; the program it would have copied can't be run half.
+TEST_F(Kcmd, CopyOntoAFullDiskLeavesNoPartialTarget) {
+    fs::path full = root / "full";
+    fs::create_directories(full);
+    if (geteuid() != 0 || mount("kcmd-test", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system needs root and tmpfs";
+    writeFile(work / "big.com", std::string(300 * 1024, 'x'), fs::perms(0755));
+    writeFile(full / "old.com", "old", fs::perms(0755));
+    struct Case {
+        const char* line;
+        fs::path gone;
+    } cases[] = {{"copy big.com ..\\full", full / "big.com"},
+                 {"copy big.com ..\\full\\old.com", full / "old.com"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Outcome outcome = run({"/C", c.line});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "        0 file(s) copied\n");
+        EXPECT_FALSE(fs::exists(c.gone));
+    }
+    EXPECT_TRUE(namesIn(full).empty());
+    umount(full.c_str());
+}
+#endif

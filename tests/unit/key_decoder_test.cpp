@@ -121,8 +121,6 @@ TEST(DecodeKey, UnknownSequencesAreConsumedWhole) {
         {"intermediate", "\x1b[1 qz", false, {kUnknown, "z"}},
         {"kitty key", "\x1b[97;5u", false, {kUnknown}},
         {"unlisted SS3", "\x1bOMa", false, {kUnknown, "a"}},
-        {"OSC with BEL", "\x1b]11;rgb:0000/0000/0000\x07k", false, {kUnknown, "k"}},
-        {"OSC with ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\k", false, {kUnknown, "k"}},
         {"linux unknown", "\x1b[[Zq", false, {kUnknown, "q"}},
         {"broken off by a control byte", "\x1b[12\r", false, {kUnknown, "\r"}},
     });
@@ -136,24 +134,120 @@ TEST(DecodeKey, IncompleteSequencesWaitAndAreNeverTakenApart) {
         {"CSI number waits", "\x1b[1;5", false, {"<more>"}},
         {"SS3 waits", "\x1bO", false, {"<more>"}},
         {"linux waits", "\x1b[[", false, {"<more>"}},
-        {"OSC waits", "\x1b]11;rgb", false, {"<more>"}},
         {"keys before the wait", "ab\x1b[", false, {"a", "b", "<more>"}},
         {"truncated CSI timed out", "\x1b[1;5", true, {kUnknown}},
         {"truncated SS3 number", "\x1bO5", true, {kUnknown}},
-        {"truncated OSC", "\x1b]11;rgb", true, {kUnknown}},
         {"ESC [ alone is Alt+[", "\x1b[", true, {ext(0x1A)}},
         {"ESC O alone is Alt+O", "\x1bO", true, {ext(0x18)}},
     });
 }
 
-TEST(DecodeKey, EscapeBeforeOtherKeys) {
+// ESC at once before a control byte is that key with Alt, never Escape: Escape ends runs.
+TEST(DecodeKey, AltWithControlKeys) {
     check({
-        {"ESC ESC: the first is Escape", "\x1b\x1b", true, {kEscape, kEscape}},
-        {"ESC ESC waits for the second", "\x1b\x1b", false, {kEscape, "<more>"}},
-        {"Escape then a sequence", "\x1b\x1b[A", false, {kEscape, ext(scan::Up)}},
-        {"Escape then Enter", "\x1b\r", false, {kEscape, "\r"}},
-        {"Escape then Backspace", "\x1b\x7f", false, {kEscape, "\b"}},
+        {"Alt+Enter", "\x1b\r", false, {ext(0x1C)}},
+        {"Alt+Backspace from DEL", "\x1b\x7f", false, {ext(0x0E)}},
+        {"Alt+Backspace from BS", "\x1b\b", false, {ext(0x0E)}},
+        {"Alt+Tab", "\x1b\t", false, {ext(0xA5)}},
+        {"Alt+Ctrl+C has no PC code", "\x1b\x03", false, {kUnknown}},
+        {"Alt+Ctrl+Space", std::string("\x1b\0", 2), false, {kUnknown}},
+        {"Alt+Escape", "\x1b\x1b", true, {ext(0x01)}},
+        {"ESC ESC waits for what follows", "\x1b\x1b", false, {"<more>"}},
+        {"Alt+Escape then a letter", "\x1b\x1bq", false, {ext(0x01), "q"}},
+        {"rxvt Alt+Up", "\x1b\x1b[A", false, {ext(scan::Up)}},
+        {"rxvt Alt+F1", "\x1b\x1bOP", false, {ext(scan::F1)}},
+        {"Alt+Up waits for its end", "\x1b\x1b[1;", false, {"<more>"}},
+        {"Escape typed before a cursor report", "\x1b\x1b[3;4R", false, {kEscape, kUnknown}},
+        {"Escape typed before a terminal string",
+         "\x1b\x1bP1$r0m\x1b\\",
+         false,
+         {kEscape, kUnknown}},
+        {"Alt with a stray continuation byte", "\x1b\x80x", false, {kUnknown, "x"}},
+        {"Alt with a byte no character begins", "\x1b\xffx", false, {kUnknown, "x"}},
+        {"Alt with an overlong lead", "\x1b\xc0\xaf", false, {kUnknown, kUnknown}},
+        {"Alt with a broken character", "\x1b\xe2\x82q", false, {kUnknown, "q"}},
+        {"Alt with a partial character waits", "\x1b\xe2\x82", false, {"<more>"}},
+        {"Alt with a partial character timed out", "\x1b\xe2\x82", true, {kUnknown}},
     });
+}
+
+// Reports and answers a terminal sends (DCS, OSC, APC, PM, SOS) are one unknown key up
+// to their ST or BEL, whatever they hold: never keys that start transfers or fill replies.
+TEST(DecodeKey, TerminalStringsAreOneUnknownKey) {
+    check({
+        {"DECRQSS reply", "\x1bP1$r0m\x1b\\1", false, {kUnknown, "1"}},
+        {"title report", "\x1b]lkestra 1 $r0m\x1b\\x", false, {kUnknown, "x"}},
+        {"OSC colour reply with BEL", "\x1b]11;rgb:0000/0000/0000\x07k", false, {kUnknown, "k"}},
+        {"OSC with ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\k", false, {kUnknown, "k"}},
+        {"APC", "\x1b_Gi=1;OK\x1b\\a", false, {kUnknown, "a"}},
+        {"PM",
+         "\x1b^private\x07"
+         "b",
+         false,
+         {kUnknown, "b"}},
+        {"SOS", "\x1bXstart of string\x1b\\c", false, {kUnknown, "c"}},
+        {"control bytes inside belong to it", "\x1bPa\rb\tc\x7f\x1b\\d", false, {kUnknown, "d"}},
+        {"UTF-8 inside",
+         "\x1b]l\xc3\xa9t\xc3\xa9\x07"
+         "e",
+         false,
+         {kUnknown, "e"}},
+        {"CAN cancels it", "\x1bP1$r\x18q", false, {kUnknown, "q"}},
+        {"SUB cancels it", "\x1b]l\x1aq", false, {kUnknown, "q"}},
+        {"an ESC breaks it off", "\x1b]lab\x1b[A", false, {kUnknown, ext(scan::Up)}},
+        {"waits for its end", "\x1bP1$r0m", false, {"<more>"}},
+        {"waits after an ESC that may begin ST", "\x1bP1$r0m\x1b", false, {"<more>"}},
+        {"timed out without an end", "\x1bP1$r0m", true, {kUnknown}},
+        {"two in a row", "\x1bP1$r0m\x1b\\\x1b]l\x07", false, {kUnknown, kUnknown}},
+    });
+}
+
+TEST(DecodeKey, AStringIntroducerAloneIsItsAltKey) {
+    check({
+        {"Alt+P", "\x1bP", true, {ext(0x19)}},
+        {"Alt+p", "\x1bp", false, {ext(0x19)}},
+        {"Alt+]", "\x1b]", true, {ext(0x1B)}},
+        {"Alt+X", "\x1bX", true, {ext(0x2D)}},
+        {"Alt+_ has no PC code", "\x1b_", true, {kUnknown}},
+        {"ESC P waits", "\x1bP", false, {"<more>"}},
+    });
+}
+
+TEST(DecodeKey, AStringLongerThanTheLimitIsCut) {
+    std::string bytes = "\x1bP" + std::string(kStringLimit, 'a');
+    DecodedKey key = decodeKey(bytes, false);
+    EXPECT_EQ(key.kind, KeyKind::StringCut);
+    EXPECT_EQ(key.used, kStringLimit);
+    EXPECT_EQ(key.text, kUnknown);
+    EXPECT_EQ(decodeKey(bytes.substr(0, kStringLimit - 1), false).used, 0u);
+}
+
+TEST(DecodeKey, CursorReportsAreAKindOfTheirOwn) {
+    struct Report {
+        const char* name;
+        std::string bytes;
+        KeyKind kind;
+        int row, column;
+        std::string text;
+    } cases[] = {
+        {"report", "\x1b[12;40R", KeyKind::CursorReport, 12, 40, kUnknown},
+        {"report at 1;5 is also Ctrl+F3", "\x1b[1;5R", KeyKind::CursorReport, 1, 5, ext(0x3D)},
+        {"F3 alone", "\x1b[R", KeyKind::Key, 0, 0, ext(0x3D)},
+        {"one number is no report", "\x1b[12R", KeyKind::Key, 0, 0, kUnknown},
+        {"private marker is no report", "\x1b[?12;40R", KeyKind::Key, 0, 0, kUnknown},
+        {"three numbers are no report", "\x1b[1;2;3R", KeyKind::Key, 0, 0, ext(0x3D)},
+        {"an empty number is no report", "\x1b[;40R", KeyKind::Key, 0, 0, ext(0x3D)},
+    };
+    for (const Report& c : cases) {
+        DecodedKey key = decodeKey(c.bytes, false);
+        EXPECT_EQ(key.used, c.bytes.size()) << c.name;
+        EXPECT_EQ(key.kind, c.kind) << c.name;
+        EXPECT_EQ(key.text, c.text) << c.name;
+        if (c.kind == KeyKind::CursorReport) {
+            EXPECT_EQ(key.row, c.row) << c.name;
+            EXPECT_EQ(key.column, c.column) << c.name;
+        }
+    }
 }
 
 TEST(DecodeKey, AltKeysGiveThePcAltCodes) {
@@ -173,11 +267,10 @@ TEST(DecodeKey, AltKeysGiveThePcAltCodes) {
          false,
          {ext(0x78), ext(0x81)}},
         {"Alt+- and Alt+=", "\x1b-\x1b=", false, {ext(0x82), ext(0x83)}},
-        {"Alt+P is no string sequence", "\x1bPx", false, {ext(0x19), "x"}},
-        {"Alt+]", "\x1b]x", false, {ext(0x1B), "x"}},
         {"Alt+O then a blank", "\x1bO ", false, {ext(0x18), " "}},
         {"no PC Alt code", "\x1b!\x1b ", false, {kUnknown, kUnknown}},
         {"Alt with a UTF-8 character", "\x1b\xc3\xa9x", false, {kUnknown, "x"}},
+        {"Alt+X is no string", "\x1bx", false, {ext(0x2D)}},
     });
 }
 

@@ -1,6 +1,7 @@
 #include "console/failure.h"
 #include "console/key_decoder.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "std_streams.h"
 
 #include <fcntl.h>
@@ -62,4 +63,23 @@ TEST(KeyboardEnd, KeysBeforeTheEndAreStillTaken) {
             std::_Exit(98);
         },
         ::testing::ExitedWithCode(kExitFailure), "Input past end of file");
+}
+
+// The failure names the step that was waiting for the key, not the keyboard's own code.
+TEST(KeyboardEnd, TheReportNamesTheStepThatWaited) {
+    const Where menu{"main_menu.cpp", 27}, prompt{"prompts.cpp", 8};
+    for (const Where& where : {menu, prompt}) {
+        std::string expected = "at address " + codeLocation(where) + "\r\n";
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                int empty = open("/dev/null", O_RDONLY);
+                dup2(empty, STDIN_FILENO);
+                if (where.line == menu.line) readKey(where);
+                promptLine("Name", where);
+                std::_Exit(98);
+            },
+            ::testing::ExitedWithCode(kExitFailure),
+            "Input past end of file in module KESTRA   " + expected);
+    }
 }

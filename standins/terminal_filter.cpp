@@ -1,0 +1,191 @@
+#include "standins/terminal_filter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+enum State { ground, escape, escapeIntermediate, csi, text, textEscape, utf8 };
+
+constexpr std::size_t kLongestKept = 16;
+
+bool kept(unsigned char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\b' || c == '\t';
+}
+
+// CSI with decimal parameters only and a final byte that moves the cursor on its line or
+// to the lines next to it, or erases in the line.
+bool progressMovement(const std::string& sequence) {
+    char final = sequence.back();
+    if (std::string_view("ABCDGK").find(final) == std::string_view::npos) return false;
+    for (std::size_t i = 2; i + 1 < sequence.size(); ++i)
+        if (!(sequence[i] >= '0' && sequence[i] <= '9') && sequence[i] != ';') return false;
+    return sequence.size() <= kLongestKept;
+}
+
+void plainByte(OutputFilter& f, unsigned char c, std::string& out) {
+    if (kept(c)) {
+        out += static_cast<char>(c);
+    } else if (c == 0x1B) {
+        f.state = escape;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+        f.state = utf8;
+        f.held.assign(1, static_cast<char>(c));
+        f.needed = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    }
+    // Every other control byte, C1 controls and stray UTF-8 bytes are dropped.
+}
+
+} // namespace
+
+std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
+    std::string out;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const auto c = static_cast<unsigned char>(chunk[i]);
+        switch (f.state) {
+        case ground: plainByte(f, c, out); break;
+        case escape:
+            f.state = ground;
+            if (c == '[') {
+                f.state = csi;
+                f.held = "\x1b[";
+            } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+                f.state = text;
+            } else if (c >= 0x20 && c <= 0x2F) {
+                f.state = escapeIntermediate;
+            } else if (c < 0x20 || c >= 0x7F) {
+                plainByte(f, c, out);
+            }
+            break;
+        case escapeIntermediate:
+            if (c >= 0x30 && c <= 0x7E)
+                f.state = ground;
+            else if (c < 0x20 || c >= 0x7F) {
+                f.state = ground;
+                plainByte(f, c, out);
+            }
+            break;
+        case csi:
+            if (c >= 0x20 && c <= 0x3F) {
+                if (f.held.size() < 64) f.held += static_cast<char>(c);
+            } else if (c >= 0x40 && c <= 0x7E) {
+                f.held += static_cast<char>(c);
+                if (progressMovement(f.held)) out += f.held;
+                f.state = ground;
+            } else {
+                f.state = ground;
+                plainByte(f, c, out);
+            }
+            break;
+        case text:
+            if (c == 0x07)
+                f.state = ground;
+            else if (c == 0x1B)
+                f.state = textEscape;
+            break;
+        case textEscape: f.state = c == '\\' ? ground : c == 0x1B ? textEscape : text; break;
+        case utf8:
+            if ((c & 0xC0) != 0x80) {
+                f.state = ground;
+                plainByte(f, c, out);
+                break;
+            }
+            f.held += static_cast<char>(c);
+            if (--f.needed > 0) break;
+            f.state = ground;
+            // U+0080 to U+009F are the C1 controls, written in UTF-8.
+            if (!(static_cast<unsigned char>(f.held[0]) == 0xC2 &&
+                  static_cast<unsigned char>(f.held[1]) < 0xA0))
+                out += f.held;
+            break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+[[noreturn]] void runFilter(int in, int terminal) {
+    // The filter outlives a signal meant for the group: the program's last words still
+    // reach the terminal, and the program never writes into a pipe nobody reads.
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+        signal(sig, SIG_IGN);
+    OutputFilter filter;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(0);
+        std::string out =
+            filterTerminalOutput(filter, std::string_view(buffer, static_cast<std::size_t>(n)));
+        for (std::size_t done = 0; done < out.size();) {
+            ssize_t w = write(terminal, out.data() + done, out.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break; // the terminal is gone: keep reading, so the program goes on
+            done += static_cast<std::size_t>(w);
+        }
+    }
+}
+
+} // namespace
+
+FilteredOutput filterOutput(bool both) {
+    FilteredOutput output;
+    int fds[2];
+    if (pipe(fds) != 0) return output;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return output;
+    }
+    if (pid == 0) {
+        int terminal = dup(STDERR_FILENO);
+        long last = sysconf(_SC_OPEN_MAX);
+        for (int fd = 0; fd < (last > 0 && last < 4096 ? last : 4096); ++fd)
+            if (fd != fds[0] && fd != terminal && fd != STDERR_FILENO) close(fd);
+        runFilter(fds[0], terminal);
+    }
+    close(fds[0]);
+    output.filter = pid;
+    output.saved[0] = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    dup2(fds[1], STDERR_FILENO);
+    if (both) {
+        output.saved[1] = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        dup2(fds[1], STDOUT_FILENO);
+    }
+    close(fds[1]);
+    return output;
+}
+
+void restoreOutput(FilteredOutput& output) {
+    const int targets[2] = {STDERR_FILENO, STDOUT_FILENO};
+    for (int i = 0; i < 2; ++i) {
+        if (output.saved[i] < 0) continue;
+        dup2(output.saved[i], targets[i]);
+        close(output.saved[i]);
+        output.saved[i] = -1;
+    }
+}
+
+// A program that left a process of its own behind, still holding the pipe, does not hold
+// the stand-in up for more than a few seconds.
+void finishFilteredOutput(FilteredOutput& output) {
+    if (output.filter < 0) return;
+    for (int tick = 0; tick < 100; ++tick) {
+        if (waitpid(output.filter, nullptr, WNOHANG) == output.filter) {
+            output.filter = -1;
+            return;
+        }
+        timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(output.filter, SIGKILL);
+    while (waitpid(output.filter, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    output.filter = -1;
+}
