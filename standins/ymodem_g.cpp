@@ -148,11 +148,21 @@ bool closeIncoming(Incoming& file, bool whole) {
 // sender that only listens at the end of its file.
 int cancel(Reader& r, Incoming& file, const std::string& why) {
     send(r.fd, zmodemCancel());
-    for (int quiet = 0; quiet < 20 && next(r, 500) >= 0;) {
+    // The rest of the stream is read away (a sender blocked on a full line never gets to
+    // listen) until the line has been quiet for half a second, for a minute at most.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec t = start; t.tv_sec - start.tv_sec < 60 && next(r, 500) >= 0;) {
         r.at = r.end;
-        ++quiet;
+        clock_gettime(CLOCK_MONOTONIC, &t);
     }
     send(r.fd, zmodemCancel());
+    // A sender at the end of its file throws away what waits before each EOT it repeats, so
+    // each repeat gets its own CANs, until it gives up.
+    for (int repeats = 0; repeats < 12 && next(r, 1500) >= 0; ++repeats) {
+        r.at = r.end;
+        send(r.fd, zmodemCancel());
+    }
     std::string what = "YMODEM-G transfer cancelled: " + why;
     if (file.fd >= 0) {
         what += "; " + file.name + " is incomplete (" + std::to_string(file.written) + " of ";
