@@ -159,7 +159,7 @@ int cancel(Reader& r, Incoming& file, const std::string& why) {
     send(r.fd, zmodemCancel());
     // A sender at the end of its file throws away what waits before each EOT it repeats, so
     // each repeat gets its own CANs, until it gives up.
-    for (int repeats = 0; repeats < 12 && next(r, 1500) >= 0; ++repeats) {
+    for (int repeats = 0; repeats < 12 && next(r, 3000) >= 0; ++repeats) {
         r.at = r.end;
         send(r.fd, zmodemCancel());
     }

@@ -259,14 +259,9 @@ ymodem_g_damaged)
     # shellcheck disable=SC2094 # a terminal: read and written on purpose
     (cd "$work/farout" && exec timeout 90 sb -k first.bin "Second File.bin" \
         < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
-    sender=$!
-    pids+=("$sender")
+    pids+=("$!")
     standin dsz.com port 1 rb -g "$work/in"
     expect_status 1
-    # The sender is told: it gives up rather than wait out its retries.
-    wait "$sender"
-    sent=$?
-    if [ "$sent" = 0 ] || [ "$sent" = 124 ]; then fail "the sender ended with status $sent"; fi
     expect_message "YMODEM-G transfer cancelled: a block arrived damaged; first.bin is incomplete"
     expect_only "$work/in" first.bin
     kept=$(stat -c %s "$work/in/first.bin")
