@@ -106,6 +106,16 @@ int spawnInterpreter(const std::string& interpreter, const std::string& text, pi
     return error;
 }
 
+// How the last command ended, as waitpid tells it; -1 when it could not be started.
+int lastCommandStatus = 0;
+
+// A scripted run (input from a file or a pipe) has no one to press a key: the transfer
+// programs are told not to wait for one, unless the user said otherwise.
+void markScriptedRun() {
+    if (!keyboardIsTerminal() && std::getenv("KESTRA_PAUSE") == nullptr)
+        setenv("KESTRA_PAUSE", "never", 1);
+}
+
 } // namespace
 
 std::string interpreterPath() {
@@ -130,9 +140,11 @@ void runCommand(std::string_view text, Where where) {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     pid_t child = 0;
+    markScriptedRun();
     int error = spawnInterpreter(interpreter, std::string(text), child);
     if (error == 0) setRunningChild(child);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    lastCommandStatus = -1;
     if (error == 0) {
         // Waited for without reaping first, so that its number stays its own until
         // kestra has forgotten it.
@@ -146,6 +158,7 @@ void runCommand(std::string_view text, Where where) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        lastCommandStatus = status;
     }
     restoreKeyboardSignals(previous);
     resumeTerminal();
@@ -155,4 +168,9 @@ void runCommand(std::string_view text, Where where) {
     writeOut(sgrForColours(colours.foreground, colours.background));
     if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
     if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
+}
+
+void runTransferCommand(std::string_view text, Where where) {
+    runCommand(text, where);
+    if (!WIFEXITED(lastCommandStatus) || WEXITSTATUS(lastCommandStatus) != 0) noteTransferFailed();
 }

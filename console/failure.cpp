@@ -14,6 +14,7 @@ namespace {
 // during the key wait, say) ends the run at once, with the status first chosen.
 bool stopping = false;
 int stopStatus = kExitNormal;
+bool transferFailed = false;
 
 [[noreturn]] void leaveTerminal(int status) {
     removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
@@ -81,9 +82,14 @@ std::string failureReport(Failure failure, const Where& where) {
            " at address " + codeLocation(where) + "\r\n";
 }
 
+void noteTransferFailed() {
+    transferFailed = true;
+}
+
 void stop() {
-    beginStop(kExitNormal);
-    leaveTerminal(kExitNormal);
+    const int status = transferFailed ? kExitTransferFailed : kExitNormal;
+    beginStop(status);
+    leaveTerminal(status);
 }
 
 void failureStop(Failure failure, Where where) {

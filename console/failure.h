@@ -23,6 +23,7 @@ enum class Failure {
 // Exit statuses: a script that starts kestra can tell a failed run from a finished one.
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
+constexpr int kExitTransferFailed = 2; // the command that ran the transfer program failed
 constexpr int kExitBreak = 130;
 
 std::string_view failureMessage(Failure failure);
@@ -35,8 +36,11 @@ std::string codeLocation(const Where& where);
 // "\r\n" message " in " "module " "KESTRA  " " at address " location "\r\n".
 std::string failureReport(Failure failure, const Where& where);
 
+// From here on the normal stop exits with kExitTransferFailed.
+void noteTransferFailed();
+
 // Leaves the terminal's default rendition, a visible cursor and its input mode;
-// writes nothing else and exits 0.
+// writes nothing else and exits 0, or kExitTransferFailed after noteTransferFailed.
 [[noreturn]] void stop();
 
 // Writes the report, closes files, at the console waits for a key after

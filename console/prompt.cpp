@@ -8,13 +8,9 @@
 #include "console/reply.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-
-#include <algorithm>
+#include "console/utf8.h"
 
 namespace {
-bool isPrintable(const std::string& key) {
-    return key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E;
-}
 
 EditResult moved(LineEdit& edit, std::size_t cursor) {
     if (cursor == edit.cursor) return EditResult::Unchanged;
@@ -63,12 +59,12 @@ std::string editLine(std::string_view prompt, Where where) {
         case EditResult::Unchanged: break;
         case EditResult::Bell: beep(); break;
         case EditResult::Enter:
-            writeOut(leaveReply(view, edit.text.size()));
+            writeOut(leaveReply(view, utf8Length(edit.text)));
             if (!fromTerminal && !lineFeed) dropLineFeedAfterReturn();
             return edit.text;
         case EditResult::Break:
             discardTypeAhead();
-            writeOut(moveBehindReply(view, edit.text.size()) + "*Break*");
+            writeOut(moveBehindReply(view, utf8Length(edit.text)) + "*Break*");
             breakStop();
         }
     }
@@ -86,27 +82,32 @@ std::string promptLine(std::string_view prompt, Where where) {
 EditResult applyEditKey(LineEdit& edit, const std::string& key) {
     if (key == "\r") return EditResult::Enter;
     if (key == "\x03") return EditResult::Break;
-    if (isPrintable(key)) {
-        if (edit.text.size() >= kReplyLimit) return EditResult::Bell;
-        edit.text.insert(edit.cursor, 1, key[0]);
-        ++edit.cursor;
+    // The cursor stands between characters; a UTF-8 character is typed, moved over and
+    // erased whole, and counts once against the limit.
+    if (isPrintableCharacter(key)) {
+        if (utf8Length(edit.text) >= kReplyLimit) return EditResult::Bell;
+        edit.text.insert(edit.cursor, key);
+        edit.cursor += key.size();
         return EditResult::Changed;
     }
     if (key == "\b") {
         if (edit.cursor == 0) return EditResult::Unchanged;
-        edit.text.erase(--edit.cursor, 1);
+        std::size_t from = utf8Previous(edit.text, edit.cursor);
+        edit.text.erase(from, edit.cursor - from);
+        edit.cursor = from;
         return EditResult::Changed;
     }
-    if (key.size() != 2 || key[0] != '\0')
-        return EditResult::Unchanged; // other control keys, UTF-8 characters
+    if (key.size() != 2 || key[0] != '\0') return EditResult::Unchanged; // other control keys
     switch (static_cast<unsigned char>(key[1])) {
-    case scan::Left: return edit.cursor > 0 ? moved(edit, edit.cursor - 1) : EditResult::Unchanged;
-    case scan::Right: return moved(edit, std::min(edit.cursor + 1, edit.text.size()));
+    case scan::Left:
+        return edit.cursor > 0 ? moved(edit, utf8Previous(edit.text, edit.cursor))
+                               : EditResult::Unchanged;
+    case scan::Right: return moved(edit, utf8Next(edit.text, edit.cursor));
     case scan::Home: return moved(edit, 0);
     case scan::End: return moved(edit, edit.text.size());
     case scan::Del:
         if (edit.cursor >= edit.text.size()) return EditResult::Unchanged;
-        edit.text.erase(edit.cursor, 1);
+        edit.text.erase(edit.cursor, utf8Next(edit.text, edit.cursor) - edit.cursor);
         return EditResult::Changed;
     default: return EditResult::Unchanged;
     }

@@ -1,5 +1,7 @@
 #include "console/prompt_view.h"
 
+#include "console/utf8.h"
+
 namespace {
 std::size_t width(const ReplyView& view) {
     return view.width > 0 ? static_cast<std::size_t>(view.width) : 1;
@@ -40,7 +42,7 @@ void moveTo(ReplyView& view, std::size_t target, bool forWriting, std::string& o
 void put(ReplyView& view, std::string_view text, std::string& out) {
     if (text.empty()) return;
     out += text;
-    view.cursor += text.size();
+    view.cursor += utf8Length(text);
     view.pendingWrap = view.cursor % width(view) == 0;
 }
 } // namespace
@@ -55,17 +57,22 @@ ReplyView replyViewAfterPrompt(int width, int promptColumn, std::size_t promptLe
 
 std::string redrawReply(ReplyView& view, const LineEdit& before, const LineEdit& after) {
     std::string out;
+    // Cells are characters: each UTF-8 character takes one.
     if (before.text != after.text) {
         std::size_t first = 0;
         while (first < before.text.size() && first < after.text.size() &&
                before.text[first] == after.text[first])
             ++first;
-        moveTo(view, view.start + first, true, out);
+        while (first > 0 && first < after.text.size() && isUtf8Continuation(after.text[first]))
+            --first;
+        std::string_view kept = std::string_view(after.text).substr(0, first);
+        moveTo(view, view.start + utf8Length(kept), true, out);
         put(view, std::string_view(after.text).substr(first), out);
-        if (after.text.size() < before.text.size())
-            put(view, std::string(before.text.size() - after.text.size(), ' '), out);
+        std::size_t shown = utf8Length(before.text), now = utf8Length(after.text);
+        if (now < shown) put(view, std::string(shown - now, ' '), out);
     }
-    moveTo(view, view.start + after.cursor, false, out);
+    moveTo(view, view.start + utf8Length(std::string_view(after.text).substr(0, after.cursor)),
+           false, out);
     return out;
 }
 

@@ -1,7 +1,7 @@
 // The DOS wildcard matcher against a plain reference: "*" any run of characters,
-// "?" any one, ASCII letters without case, hidden names matched by no wildcard
-// pattern, and, as on DOS, an extension ".*" also matching no extension ("*.*" every
-// name, "DSZ.*" "DSZ"). Input: pattern length, pattern, name.
+// "?" any one character (all the bytes of a UTF-8 one), ASCII letters without case, hidden names
+// matched by no wildcard pattern, and, as on DOS, an extension ".*" also matching no extension
+// ("*.*" every name, "DSZ.*" "DSZ"). Input: pattern length, pattern, name.
 #include "console/dos_names.h"
 #include "fuzz/require.h"
 
@@ -22,7 +22,12 @@ static bool globMatch(std::string_view pattern, std::string_view name) {
         for (std::size_t j = n + 1; j-- > 0;) {
             if (pattern[i] == '*')
                 matches[i][j] = matches[i + 1][j] || (j < n && matches[i][j + 1]);
-            else if (j < n && (pattern[i] == '?' || lower(pattern[i]) == lower(name[j])))
+            else if (j < n && pattern[i] == '?') {
+                std::size_t next = j + 1;
+                while (next < n && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80)
+                    ++next;
+                matches[i][j] = matches[i + 1][next];
+            } else if (j < n && lower(pattern[i]) == lower(name[j]))
                 matches[i][j] = matches[i + 1][j + 1];
         }
     return matches[0][0];

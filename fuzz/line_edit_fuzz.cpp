@@ -1,6 +1,7 @@
 // The reply line editor fed with the keys a terminal's bytes decode to.
 #include "console/key_decoder.h"
 #include "console/prompt.h"
+#include "console/utf8.h"
 #include "fuzz/require.h"
 
 #include <cstdint>
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const LineEdit before = edit;
         const EditResult result = applyEditKey(edit, key.text);
-        FUZZ_REQUIRE(edit.text.size() <= kReplyLimit);
+        FUZZ_REQUIRE(utf8Length(edit.text) <= kReplyLimit);
         FUZZ_REQUIRE(edit.cursor <= edit.text.size());
+        // The cursor stands between characters, never inside a UTF-8 one.
+        FUZZ_REQUIRE(edit.cursor == edit.text.size() ||
+                     !isUtf8Continuation(edit.text[edit.cursor]));
         if (result != EditResult::Changed) FUZZ_REQUIRE(sameEdit(edit, before));
         if (key.text == "\r") FUZZ_REQUIRE(result == EditResult::Enter);
         if (key.text == "\x03") FUZZ_REQUIRE(result == EditResult::Break);

@@ -1,7 +1,19 @@
 cmake_minimum_required(VERSION 3.20)
-# Builds one manual page: the version put in, then scdoc with a fixed date.
+# Builds one manual page: the version and the installed paths put in, then scdoc with a
+# fixed date; the page is set without hyphenation, so that no name or path is broken.
 file(READ ${SOURCE} text)
 string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
+foreach(dir BINDIR LIBEXECDIR DATADIR)
+  string(REPLACE "@${dir}@" "${${dir}}" text "${text}")
+endforeach()
+file(READ ${ADDRESSES} addresses)
+string(REPLACE "@FAILURE_ADDRESSES@" "${addresses}" text "${text}")
+# The example report: the address of a missing param.dat.
+string(REGEX MATCH "\\*([0-9A-F:]+)\\*\n\t[^\n]*readSettingsFields\\(\"param.dat\"" found
+       "${addresses}")
+if(found)
+  string(REPLACE "@PARAM_DAT_ADDRESS@" "${CMAKE_MATCH_1}" text "${text}")
+endif()
 file(WRITE ${OUTPUT}.scd "${text}")
 set(ENV{SOURCE_DATE_EPOCH} ${DATE})
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${OUTPUT}.scd OUTPUT_FILE ${OUTPUT}.tmp
@@ -11,4 +23,19 @@ if(NOT status EQUAL 0)
   file(REMOVE ${OUTPUT}.tmp)
   message(FATAL_ERROR "scdoc failed on ${SOURCE}")
 endif()
-file(RENAME ${OUTPUT}.tmp ${OUTPUT})
+file(READ ${OUTPUT}.tmp page)
+# The prefix is noted in the page, so that the kept pages compare with pages built for any
+# prefix and can be installed under another one.
+string(FIND "${page}" "\n.TH " th)
+if(th LESS 0)
+  message(FATAL_ERROR "no .TH line in ${OUTPUT}")
+endif()
+math(EXPR th "${th} + 1")
+string(SUBSTRING "${page}" ${th} -1 rest)
+string(FIND "${rest}" "\n" end)
+math(EXPR cut "${th} + ${end} + 1")
+string(SUBSTRING "${page}" 0 ${cut} head)
+string(SUBSTRING "${page}" ${cut} -1 tail)
+set(page "${head}.\\\" installed under ${PREFIX}\n.nh\n.ad l\n${tail}")
+file(WRITE ${OUTPUT} "${page}")
+file(REMOVE ${OUTPUT}.tmp)

@@ -15,7 +15,7 @@ void stagedReceive(const Settings& settings, const char* options, const char* co
     copyDszForStage(settings.homeDir + "\\dsz.com", settings.dszStageDir, copyName,
                     "copy " + settings.homeDir + "\\dsz.com " + settings.dszStageDir);
     changeDir(settings.dszStageDir);
-    runCommand("dsz port " + settings.portNumber + options);
+    runTransferCommand("dsz port " + settings.portNumber + options);
     deleteDszCopy();
     changeDir(settings.homeDir);
     finishStagedRun();
@@ -28,7 +28,7 @@ void stagedSend(const Settings& settings, const char* options) {
     copyDszForStage("dsz.com", sendDir, "dsz.com", "copy dsz.com " + sendDir);
     changeDir(sendDir);
     std::string names = promptLine("Filename(s)");
-    runCommand("dsz port " + settings.portNumber + options + names);
+    runTransferCommand("dsz port " + settings.portNumber + options + names);
     deleteDszCopy();
     changeDir(settings.homeDir);
     finishStagedRun();

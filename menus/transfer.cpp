@@ -76,7 +76,7 @@ void runTransfer(const Transfer& transfer, const Settings& settings) {
     if (command.takes(Value::FileList)) values.fileList = askFileList(settings);
     if (transfer.question) values.answer = promptLine(transfer.question);
 
-    runCommand(buildCommandLine(command, values));
+    runTransferCommand(buildCommandLine(command, values));
     endRun(transfer.ending);
 }
 

@@ -2,6 +2,7 @@
 #include "standins/dsz_line.h"
 #include "standins/message.h"
 #include "standins/standin.h"
+#include "standins/words.h"
 
 int main(int argc, char** argv) {
     setMessageProgram("dsz");
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     }
     if (!request.error.empty()) {
         say(request.error);
+        endOfRun(false);
         return 2;
     }
     TransferJob job;

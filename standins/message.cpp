@@ -4,6 +4,9 @@
 
 namespace {
 const char* program = "standin";
+std::string lastLine;
+bool holding = false;
+std::string held;
 
 void writeAll(const std::string& text) {
     std::size_t done = 0;
@@ -19,10 +22,33 @@ void setMessageProgram(const char* name) {
     program = name;
 }
 
+const char* messageProgram() {
+    return program;
+}
+
 void say(const std::string& text) {
-    writeAll(std::string(program) + ": " + text + "\n");
+    lastLine = text;
+    std::string line = std::string(program) + ": " + text + "\n";
+    if (holding)
+        held += line;
+    else
+        writeAll(line);
+}
+
+const std::string& lastSaid() {
+    return lastLine;
+}
+
+void holdMessages(bool hold) {
+    holding = hold;
+    if (hold) return;
+    writeAll(held);
+    held.clear();
 }
 
 void sayBlock(const char* text) {
-    writeAll(text);
+    if (holding)
+        held += text;
+    else
+        writeAll(text);
 }

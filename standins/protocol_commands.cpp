@@ -20,19 +20,37 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::ymodemReceive: return {"rb", "lrb"};
     case ToolKind::ymodemGReceive: return {};
     case ToolKind::kermitSend:
-    case ToolKind::kermitReceive: return {"kermit"};
+    case ToolKind::kermitReceive: return {"kermit", "gkermit"};
     }
     return {};
 }
 
 const char* toolPackage(ToolKind kind) {
-    return usesKermit(kind) ? "ckermit" : "lrzsz";
+    return usesKermit(kind) ? "ckermit or gkermit" : "lrzsz";
+}
+
+bool isGkermit(const std::string& program) {
+    return program == "gkermit";
 }
 
 std::vector<std::string> toolArguments(ToolKind kind, const std::string& program,
                                        const std::vector<std::string>& files,
                                        const std::string& device, const std::string& asName) {
     std::vector<std::string> args{program};
+    if (usesKermit(kind) && isGkermit(program)) {
+        // Binary, quiet. Sent names keep their letter case (-P); received names go through
+        // G-Kermit's conversion, which drops any directory a sender puts in them.
+        if (kind == ToolKind::kermitReceive) {
+            args.insert(args.end(), {"-i", "-q", "-r"});
+            if (!asName.empty()) args.insert(args.end(), {"-a", asName});
+            return args;
+        }
+        args.insert(args.end(), {"-i", "-q", "-P", "-s"});
+        // G-Kermit has no "--": a name that looks like an option is given as ./NAME.
+        for (const std::string& file : files)
+            args.push_back(file.empty() || file[0] != '-' ? file : "./" + file);
+        return args;
+    }
     switch (kind) {
     case ToolKind::zmodemSend: args.insert(args.end(), {"-b", "--"}); break;
     case ToolKind::ymodemSend: args.insert(args.end(), {"-k", "--"}); break;
@@ -62,7 +80,7 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     return args;
 }
 
-std::string kermitScript(ToolKind kind, int speed) {
+std::string kermitScript(ToolKind kind, int speed, bool display) {
     std::string script = "set modem type none\n"
                          "set carrier-watch off\n"
                          "set line \\&_[1]\n"
@@ -72,7 +90,8 @@ std::string kermitScript(ToolKind kind, int speed) {
               "set parity none\n"
               "set file type binary\n"
               "set file names literal\n"
-              "set transfer display brief\n";
+              "set transfer display " +
+              std::string(display ? "crt" : "none") + "\n";
     if (kind == ToolKind::kermitSend) {
         script += "set send pathnames off\n"
                   "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\n"

@@ -18,9 +18,14 @@ enum class ToolKind {
 bool isSend(ToolKind kind);
 bool usesKermit(ToolKind kind);
 
-// The names to look for on PATH, in order ("sz", then lrzsz's other name "lsz").
+// The names to look for on PATH, in order ("sz", then lrzsz's other name "lsz"; C-Kermit,
+// then G-Kermit).
 std::vector<std::string> toolNames(ToolKind kind);
+// The Debian package (or packages) that provide them.
 const char* toolPackage(ToolKind kind);
+
+// G-Kermit speaks on its standard input and output, as lrzsz does, and reads no commands.
+bool isGkermit(const std::string& program);
 
 // The program's arguments, its own name first. lrzsz gets the line as standard input and
 // output; C-Kermit opens the device itself and reads kermitScript from /dev/fd/3, with the
@@ -29,8 +34,9 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
                                        const std::vector<std::string>& files,
                                        const std::string& device, const std::string& asName);
 
-// The C-Kermit commands for a transfer; speed 0 keeps the line's speed.
-std::string kermitScript(ToolKind kind, int speed);
+// The C-Kermit commands for a transfer; speed 0 keeps the line's speed. Without display,
+// C-Kermit shows nothing of the transfer (the terminal is the line).
+std::string kermitScript(ToolKind kind, int speed, bool display = true);
 
 // The descriptor number at which C-Kermit finds its commands.
 constexpr int kermitScriptFd = 3;

@@ -1,6 +1,7 @@
 #include "standins/run_protocol.h"
 
 #include "standins/message.h"
+#include "standins/own_progress.h"
 #include "standins/progress.h"
 #include "standins/resume_tap.h"
 #include "standins/terminal_filter.h"
@@ -97,6 +98,20 @@ ProgressSample sample(pid_t child, const ProtocolRun& run) {
     return s;
 }
 
+// Bytes so far: what a send wrote to the line, what a receive has in its files.
+void showProgress(OwnProgress& progress, const ProgressSample& taken, const ProtocolRun& run,
+                  double seconds) {
+    std::int64_t bytes = 0;
+    if (run.area != nullptr)
+        bytes = receivedBytes(*run.area);
+    else if (taken.haveIo)
+        bytes = static_cast<std::int64_t>(taken.writtenBytes);
+    else
+        return;
+    if (run.sendBytes > 0 && bytes > run.sendBytes) bytes = run.sendBytes; // packet overhead
+    showOwnProgress(progress, bytes, seconds, run.sendBytes);
+}
+
 // The pipe from which C-Kermit reads its commands; the whole script fits in its buffer.
 int scriptPipe(const std::string& script) {
     int fds[2];
@@ -132,7 +147,7 @@ void dieWithStandin(pid_t standin) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (usesKermit(run.kind)) {
+    if (script >= 0) {
         if (script != kermitScriptFd) {
             dup2(script, kermitScriptFd);
         } else {
@@ -141,6 +156,17 @@ void dieWithStandin(pid_t standin) {
     } else {
         dup2(lineFd, STDIN_FILENO);
         dup2(lineFd, STDOUT_FILENO);
+    }
+    if (run.quiet) {
+        // C-Kermit opens the line itself; its own terminal must not read or write it.
+        int nowhere = open("/dev/null", O_RDWR);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDERR_FILENO);
+            if (script >= 0) {
+                dup2(nowhere, STDIN_FILENO);
+                dup2(nowhere, STDOUT_FILENO);
+            }
+        }
     }
     if (!run.workDir.empty() && chdir(run.workDir.c_str()) != 0) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
@@ -194,8 +220,8 @@ bool endRequested() {
 RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     RunOutcome outcome;
     int script = -1;
-    if (usesKermit(run.kind)) {
-        script = scriptPipe(kermitScript(run.kind, run.speed));
+    if (usesKermit(run.kind) && !isGkermit(run.args[0])) {
+        script = scriptPipe(kermitScript(run.kind, run.speed, !run.quiet));
         if (script < 0) {
             say(std::string("cannot pass commands to kermit: ") + std::strerror(errno));
             return outcome;
@@ -233,6 +259,8 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
     } else {
         ProgressWatch watch;
+        OwnProgress progress;
+        double started = now();
         double lastProgress = now();
         double nextSample = now() + 1;
         int status = 0;
@@ -245,8 +273,9 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             if (now() >= nextSample) {
                 nextSample = now() + 1;
-                if (sampleShowsProgress(watch, sample(child, run), isSend(run.kind)))
-                    lastProgress = now();
+                ProgressSample taken = sample(child, run);
+                if (sampleShowsProgress(watch, taken, isSend(run.kind))) lastProgress = now();
+                if (run.ownProgress) showProgress(progress, taken, run, now() - started);
                 if (run.stallSeconds > 0 && now() - lastProgress >= run.stallSeconds) {
                     say("no progress on port " + std::to_string(line.port) + " for " +
                         std::to_string(run.stallSeconds) + " seconds: transfer cancelled");
@@ -258,6 +287,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             waitForWake(nextSample - now(), tapping);
         }
+        endOwnProgress(progress);
         outcome.status = exitStatus(status);
     }
     if (tapping != nullptr) closeResumeTap(tap);

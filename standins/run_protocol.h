@@ -5,6 +5,7 @@
 #include "standins/protocol_commands.h"
 #include "standins/receive_dir.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct ProtocolRun {
     std::string workDir;           // where it runs; empty: the current directory
     int speed = 0;                 // for C-Kermit; 0 keeps the line's speed
     const ReceiveArea* area = nullptr;
-    int stallSeconds = 60; // 0: no watchdog
+    int stallSeconds = 60;       // 0: no watchdog
+    bool quiet = false;          // standard error is the line too: the program's goes nowhere
+    bool ownProgress = false;    // the program shows none: the stand-in shows its own
+    std::int64_t sendBytes = -1; // a send: the size of the files, for the time left
     // Set for a protocol the stand-in carries out itself: the child runs it on the line's
     // descriptor instead of starting path, and ends with its result.
     int (*inProcess)(int lineFd) = nullptr;

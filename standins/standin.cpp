@@ -4,13 +4,76 @@
 #include "standins/files.h"
 #include "standins/line.h"
 #include "standins/message.h"
+#include "standins/port_number.h"
 #include "standins/progress.h"
+#include "standins/refusal.h"
 #include "standins/run_protocol.h"
+#include "standins/transfer_run.h"
 #include "standins/ymodem_g.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 
-int runTransfer(const TransferJob& job) {
+namespace {
+
+int noteRefusal(TransferRun& report) {
+    report.reason = lastSaid();
+    return 1;
+}
+
+// Refused before the line was opened: a peer already waiting is called off.
+int refuseOnLine(const TransferJob& job, TransferRun& report) {
+    noteRefusal(report);
+    cancelOnLine(job.port, job.kind, "Transfer refused: " + report.reason);
+    return 1;
+}
+
+std::int64_t totalSize(const std::vector<std::string>& files) {
+    std::int64_t total = 0;
+    for (const std::string& file : files) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) total += static_cast<std::int64_t>(st.st_size);
+    }
+    return total;
+}
+
+int lineSpeed(const SerialLine& line) {
+    termios mode{};
+    if (tcgetattr(line.fd, &mode) != 0) return 0;
+    struct Entry {
+        speed_t constant;
+        int speed;
+    } const table[] = {{B300, 300},     {B600, 600},      {B1200, 1200},   {B2400, 2400},
+                       {B4800, 4800},   {B9600, 9600},    {B19200, 19200}, {B38400, 38400},
+                       {B57600, 57600}, {B115200, 115200}};
+    for (const Entry& e : table)
+        if (cfgetospeed(&mode) == e.constant) return e.speed;
+    return 0;
+}
+
+// What the transfer waits for, said before the protocol program starts, since some
+// (C-Kermit) say nothing until the peer answers.
+void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialLine& line) {
+    std::string where = "port " + std::to_string(line.port) + " (" + line.device;
+    if (report.speed != 0) where += ", " + std::to_string(report.speed) + " bps";
+    where += std::string("), ") + protocolName(job.kind);
+    if (isSend(job.kind)) {
+        std::size_t count = report.files.size();
+        say("sending " + std::to_string(count) + (count == 1 ? " file" : " files") +
+            " to the receiver on " + where);
+    } else {
+        say("waiting for the sender on " + where);
+    }
+}
+
+bool onOwnTerminal(int port) {
+    return isOwnTerminal(-1, portDevicePath(port, std::getenv(portVariable(port).c_str())));
+}
+
+} // namespace
+
+int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     int stallSeconds = stallSecondsSetting(std::getenv("KESTRA_STALL_SECONDS"));
     if (stallSeconds < 0) {
         say("KESTRA_STALL_SECONDS must be a whole number of seconds");
@@ -22,24 +85,44 @@ int runTransfer(const TransferJob& job) {
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
-        return 1;
+        return refuseOnLine(job, report);
+    }
+    // Over the terminal itself Kermit is G-Kermit's: it speaks on its standard streams,
+    // where C-Kermit would take the terminal as its own.
+    if (usesKermit(job.kind) && onOwnTerminal(job.port)) {
+        path = findProgram({"gkermit"});
+        if (path.empty()) {
+            say("Kermit over this terminal itself needs G-Kermit (install the Debian package "
+                "gkermit)");
+            return refuseOnLine(job, report);
+        }
     }
     bool sending = isSend(job.kind);
     std::vector<std::string> files;
-    if (sending ? !expandSendNames(job.names, files) : !checkReceiveDir(job.receiveDir)) return 1;
+    bool checked = sending ? expandSendNames(job.names, files) : checkReceiveDir(job.receiveDir);
+    report.files = files;
+    if (!checked) return refuseOnLine(job, report);
 
     SerialLine line;
-    if (!openLine(job.port, line)) return 1;
+    if (!openLine(job.port, line)) return noteRefusal(report);
+    report.device = line.device;
+    report.lineIsTerminal = isOwnTerminal(line.fd, line.device);
     holdEndSignals();
     if (!setRawMode(line, job.speed)) {
         closeLine(line);
-        return 1;
+        return noteRefusal(report);
     }
+    report.speed = lineSpeed(line);
     ReceiveArea area;
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::zmodemResume, area)) {
+        noteRefusal(report);
+        writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
         return 1;
     }
+    report.refused = false;
+    if (report.lineIsTerminal) holdMessages(true);
+    sayWaiting(job, report, line);
 
     ProtocolRun run;
     run.kind = job.kind;
@@ -52,15 +135,26 @@ int runTransfer(const TransferJob& job) {
     run.stallSeconds = stallSeconds;
     if (ownProtocol) run.inProcess = receiveYmodemG;
     if (job.kind == ToolKind::zmodemResume) run.resumeArea = &area;
+    run.quiet = report.lineIsTerminal;
+    run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
+    run.sendBytes = sending ? totalSize(files) : -1;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 
     closeLine(line);
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
-    if (!sending) closeReceiveArea(area);
+    if (!sending) {
+        noteArrivals(area, report);
+        closeReceiveArea(area);
+        notePlaced(job.receiveDir, report);
+    }
+    report.status = outcome.status;
+    report.stalled = outcome.stalled;
     if (full) {
-        say("no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir));
+        report.reason = "no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir);
+        report.status = 1;
+        say(report.reason);
         return 1;
     }
     if (outcome.stalled) return 1;

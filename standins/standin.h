@@ -19,6 +19,11 @@ struct TransferJob {
 // cancelled (or the program's own status).
 int runTransfer(const TransferJob& job);
 
+// The end of every run that did not only print the usage: after a failure (or always, as
+// KESTRA_PAUSE says) waits for a key so that the messages stay on the screen; never when
+// the terminal is the line.
+void endOfRun(bool good, bool lineIsTerminal = false);
+
 // For the stand-ins of protocols that are not available: true when the port's device
 // exists, is a serial line and is not in use.
 bool checkPort(int port);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     }
     if (!request.error.empty()) {
         say(request.error);
+        endOfRun(false);
         return 2;
     }
     TransferJob job;

@@ -18,8 +18,12 @@ bool matchFrom(const std::string& pattern, std::size_t p, const std::string& nam
         }
         if (n == name.size()) return false;
         if (pattern[p] != '?' && lower(pattern[p]) != lower(name[n])) return false;
+        // "?" is one character: all the bytes of a UTF-8 one.
+        bool any = pattern[p] == '?';
         ++p;
         ++n;
+        while (any && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            ++n;
     }
     return n == name.size();
 }

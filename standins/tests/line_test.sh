@@ -3,6 +3,7 @@
 # (KESTRA_COM1), lrzsz or G-Kermit at the far end. One case per run:
 #   line_test.sh CASE STANDIN_DIR NOFLUSH_LIBRARY
 # Every transferred file is compared byte for byte. Waits are generous and nothing is timed.
+# KEEP_WORK=1 keeps the scratch directory of a run to look at.
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
@@ -14,7 +15,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
     wait 2>/dev/null
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -29,6 +30,9 @@ fail() {
 export LD_PRELOAD=$noflush
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export KESTRA_STALL_SECONDS=30
+# Nothing here waits for a key, and the log stays in the scratch directory.
+export KESTRA_PAUSE=never
+export KESTRA_LOG=$work/transfers.log
 near=$work/near
 far=$work/far
 export KESTRA_COM1=$near
@@ -296,6 +300,73 @@ line_settings)
     [ ! -e "$work/seen" ] || fail "the transfer ran with settings stty refused"
     [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after a refusal"
     ;;
+results)
+    # The summary and the log: one line a file, with its path and its size.
+    start_line
+    printf 'old' > "$work/in/first.bin"
+    far "$work/farout" sz -b first.bin "Second File.bin"
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    expect_message "waiting for the sender on port 1 ($near"
+    expect_message "first.bin: 300000 bytes, $work/in/first.bin.0, kept as first.bin.0"
+    expect_message "Second File.bin: 70001 bytes, $work/in/Second File.bin, received"
+    expect_message "2 files received, 370001 bytes in "
+    tab=$(printf '\t')
+    grep -qF "${tab}receive${tab}port 1 $near${tab}$work/in/first.bin.0${tab}300000${tab}" \
+        "$KESTRA_LOG" || fail "no log line for first.bin.0"
+    grep -qF "${tab}$work/in/Second File.bin${tab}70001${tab}" "$KESTRA_LOG" ||
+        fail "no log line for Second File.bin"
+    # A refused send calls off the receiver already waiting, which then ends at once.
+    far "$work/farrx" rz -b
+    cd "$work/out" && standin dsz.com port 1 sz first.bin nothing.bin
+    expect_status 1
+    expect_message "0 files sent, 0 bytes in "
+    wait "$far_pid"
+    far_status=$?
+    if [ "$far_status" -eq 0 ] || [ "$far_status" -eq 124 ]; then
+        fail "the waiting receiver ended with status $far_status"
+    fi
+    grep -qF "${tab}send${tab}port 1 $near${tab}$work/out/nothing.bin${tab}-${tab}" \
+        "$KESTRA_LOG" || fail "no log line for the refused send"
+    # Kermit: an Error packet.
+    far_reset
+    timeout 8 cat "$far" > "$work/heard" &
+    listener=$!
+    pids+=("$listener")
+    sleep 0.5
+    standin superk p1 s9600 m ssb f nothing.bin
+    expect_status 1
+    wait "$listener"
+    grep -qa "Transfer refused: nothing.bin" "$work/heard" || fail "no Kermit Error packet"
+    # A log that can't be written is a warning, not a failed transfer.
+    far "$work/farrx" rz -b
+    KESTRA_LOG=$work/none/x.log standin dsz.com port 1 sz first.bin
+    expect_status 0
+    far_wait
+    expect_message "warning: the transfer log $work/none/x.log cannot be written"
+    ;;
+gkermit_only)
+    # superk with G-Kermit alone on PATH (and what it runs: sh and stty).
+    mkdir "$work/gk"
+    for tool in gkermit sh stty; do ln -s "$(command -v "$tool")" "$work/gk/$tool"; done
+    gk_superk() {
+        timeout 90 env PATH="$work/gk" "$bin/superk" "$@" 2>"$work/standin.err"
+        status=$?
+    }
+    start_line
+    far "$work/farrx" gkermit -P -i -r
+    cd "$work/out" && gk_superk p1 s9600 m ssb f first.bin "Second File.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
+    far "$work/farout" gkermit -P -i -s first.bin
+    gk_superk p1 s9600 m rsb f "$work/in/named.bin"
+    expect_status 0
+    far_wait
+    same "$work/out/first.bin" "$work/in/named.bin"
+    ;;
 superk_send)
     start_line
     mode=$(stty -g < "$near")
@@ -456,7 +527,7 @@ refusals)
     mkdir "$work/nopath"
     refuse 1 "sz is not installed (install the Debian package lrzsz)" \
         PATH="$work/nopath" dsz.com port 1 sz first.bin
-    refuse 1 "kermit is not installed (install the Debian package ckermit)" \
+    refuse 1 "kermit is not installed (install the Debian package ckermit or gkermit)" \
         PATH="$work/nopath" superk p1 s2400 m rsb f "$work/in"
     refuse 1 "nothing.bin: No such file or directory" dsz.com port 1 sz first.bin nothing.bin
     refuse 1 "no file matches *.zip" dsz.com port 1 sb "*.zip"
@@ -559,6 +630,95 @@ unavailable)
     standin cmodem /port= /rx "$work/in"
     expect_status 2
     expect_message "no port number after \"/port=\""
+    ;;
+terminal_line)
+    # KESTRA_COM1=/dev/tty: the transfer runs over the stand-in's own terminal, with rz or sz
+    # at the terminal's far end (as a terminal program that speaks ZMODEM would be). What
+    # the far end hears is kept in heard; nothing but the protocol may reach it until the
+    # protocol program has ended, and the summary comes after.
+    on_terminal() { # far-command stand-in args...
+        local far_command=$1
+        shift
+        : > "$work/heard"
+        timeout 90 socat \
+            EXEC:"env KESTRA_COM1=/dev/tty $bin/$*",pty,setsid,ctty,raw,echo=0,stderr \
+            SYSTEM:"tee -a '$work/heard' | { $far_command 2>'$work/far.err'; cat > '$work/after'; }" \
+            2>"$work/socat.log"
+    }
+    cd "$work/out" || fail "no out"
+    on_terminal "cd '$work/farrx' && rz -b" dsz.com port 1 sz first.bin
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    grep -qaF "first.bin: 300000 bytes, sent" "$work/heard" || fail "no summary after the send"
+    # The last ZMODEM header (ZDLE B, the hex form) comes before any line of the stand-in.
+    python3 - "$work/heard" <<'PY' || fail "the stand-in wrote to the terminal during the send"
+import sys
+heard = open(sys.argv[1], "rb").read()
+assert heard.find(b"dsz:") > heard.rfind(b"\x18B"), heard[:200]
+PY
+    on_terminal "cd '$work/farout' && sz -b first.bin" dsz.com port 1 rz "$work/in"
+    same "$work/out/first.bin" "$work/in/first.bin"
+    grep -qaF "first.bin: 300000 bytes, $work/in/first.bin, received" "$work/heard" ||
+        fail "no summary after the receive"
+    tab=$(printf '\t')
+    grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
+        fail "no log line for the receive over the terminal"
+    # Kermit over the terminal is G-Kermit's, both ways.
+    rm "$work/farrx/first.bin"
+    on_terminal "cd '$work/farrx' && gkermit -P -i -r" superk p1 s9600 m ssb f first.bin
+    same "$work/out/first.bin" "$work/farrx/first.bin"
+    on_terminal "cd '$work/farout' && gkermit -P -i -s first.bin" superk p1 s9600 m rsb f \
+        "$work/in/kermit.bin"
+    same "$work/out/first.bin" "$work/in/kermit.bin"
+    grep -qaF "kermit.bin: 300000 bytes, $work/in/kermit.bin, received" "$work/heard" ||
+        fail "no summary after the Kermit receive"
+    # A refusal over the terminal: CAN bytes for the far end, the lines, and no wait for a
+    # key (KESTRA_PAUSE left at its default).
+    # (socat ends at once when its program fails: the wrapper's status is echo's.)
+    printf '#!/bin/sh\nenv -u KESTRA_PAUSE KESTRA_COM1=/dev/tty "%s" port 1 sz nothing.bin\necho "status $?"\n' \
+        "$bin/dsz.com" > "$work/refuse.sh"
+    timeout 30 socat EXEC:"sh $work/refuse.sh",pty,setsid,ctty,raw,echo=0,stderr \
+        SYSTEM:"cat > '$work/after'" 2>"$work/socat.log"
+    [ "$?" -ne 124 ] || fail "the refusal over the terminal waited for a key"
+    grep -qaF "status 1" "$work/after" || fail "the refused send did not end with status 1"
+    grep -qaF "nothing.bin: size unknown, not sent" "$work/after" || fail "no refusal summary"
+    cans=$(tr -cd '\030' < "$work/after" | wc -c)
+    [ "$cans" -ge 10 ] || fail "the far end heard $cans CAN bytes"
+    # The same from kestra's menus: the far end types B, 9 and the name, then runs rz.
+    kestra=$bin/../kestra
+    [ -x "$kestra" ] || { echo "no kestra beside the stand-ins: menus not tried"; exit 0; }
+    mkdir "$work/desk" "$work/farrx2"
+    cd "$work/desk" || fail "no desk"
+    printf '1\r\n1\r\nin/\r\nNO\r\n\r\nin\r\nYES\r\n.\r\nstage\r\n' > param.dat
+    printf 'MAIN-SCREEN\r\n' > TTYPE.BSV
+    printf 'BATCH-SCREEN\r\n' > batch.bsv
+    cp "$work/out/first.bin" .
+    cat > "$work/typist.py" <<'PY'
+import os, sys
+# Types each key once the text before it has been shown, reading byte by byte so that
+# nothing meant for rz is taken, then runs rz on the same streams.
+def wait_for(text):
+    seen = b""
+    while not seen.endswith(text):
+        byte = os.read(0, 1)
+        if not byte:
+            sys.exit("kestra ended before " + text.decode())
+        seen += byte
+for text, keys in ((b"MAIN-SCREEN", b"B"), (b"BATCH-SCREEN", b"9"),
+                   (b"File/Pathname(s)? ", b"first.bin\r")):
+    wait_for(text)
+    os.write(1, keys)
+os.chdir(sys.argv[1])
+os.execvp("rz", ["rz", "-b"])
+PY
+    # shellcheck disable=SC2016 # $PATH is the wrapper's own
+    printf '#!/bin/sh\nexec env -u COMSPEC PATH="%s:$PATH" KESTRA_COM1=/dev/tty TERM=xterm "%s"\n' \
+        "$bin" "$kestra" > "$work/kestra.sh"
+    : > "$work/after"
+    timeout 90 socat EXEC:"sh $work/kestra.sh",pty,setsid,ctty,stderr \
+        SYSTEM:"python3 '$work/typist.py' '$work/farrx2' 2>'$work/far.err'; cat > '$work/after'" \
+        2>"$work/socat.log"
+    same "$work/out/first.bin" "$work/farrx2/first.bin"
+    grep -qaF "first.bin: 300000 bytes, sent" "$work/after" || fail "no summary after the menus' send"
     ;;
 virtual_line)
     # The demo's line: every transfer against its peer, which keeps what it gets and

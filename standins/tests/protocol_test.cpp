@@ -99,10 +99,22 @@ TEST(StandinWildcard, MatchesTheDosWay) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.zip", "A.ZIP", true},   {"*.ZIP", "a.zip", true}, {"?.zip", "ab.zip", false},
-        {"a?c", "abc", true},       {"*.*", "README", true},  {"*.*", ".hidden", false},
-        {"*", ".hidden", false},    {"*z*", "lazy", true},    {"*.zip", "a.zip.bak", false},
-        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXcYb", false},
+        {"*.zip", "A.ZIP", true},
+        {"*.ZIP", "a.zip", true},
+        {"?.zip", "ab.zip", false},
+        {"a?c", "abc", true},
+        {"*.*", "README", true},
+        {"*.*", ".hidden", false},
+        {"*", ".hidden", false},
+        {"*z*", "lazy", true},
+        {"*.zip", "a.zip.bak", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXcYb", false},
+        // "?" is one character, a UTF-8 one included.
+        {"?-?.bin", "\xc3\xbc-\xc3\xb1.bin", true},
+        {"?.bin", "\xe2\x82\xac.bin", true},
+        {"??.bin", "\xc3\xbc.bin", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -51,7 +51,8 @@ TEST(DisplayMemory, TheLastClearIsInTheTerminalsOwnColours) {
             params.homeDir = "..";
             params.dszStageDir = "stage";
             mkdir(dir.file("stage").c_str(), 0755);
-            writeFile(dir.file("stage/dsz.com"), "DSZ");
+            writeFile(dir.file("stage/dsz.com"), "#!/bin/sh\nexit 0\n");
+            chmod(dir.file("stage/dsz.com").c_str(), 0755);
         }
         writeParamDat(dir, params);
         writeScreenRows(dir.file("TTYPE.BSV"), 160 * 2, {"MAIN-SCREEN"}, 0x1E);

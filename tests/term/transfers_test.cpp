@@ -137,6 +137,7 @@ struct TransferDesk {
         setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
         setEnv(o, "KESTRA_COM1", line.near);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
+        setEnv(o, "KESTRA_LOG", dir.file("transfers.log"));
         setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
         const char* asan = std::getenv("ASAN_OPTIONS");
         setEnv(o, "ASAN_OPTIONS",
@@ -154,6 +155,8 @@ void type(Term& t, const std::string& waitFor, const std::string& keys) {
 void expectFinished(Term& t) {
     ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
     EXPECT_EQ(t.exitStatus().code, 0) << t.describe();
+    // A transfer that worked does not wait for a key.
+    EXPECT_EQ(t.output().find("Press any key"), std::string::npos);
     EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
 }
 
@@ -298,7 +301,10 @@ TEST(Transfers, ZmodemReceiveCutOffAndResumed) {
         Term t(s.options(line, "5"));
         type(t, "MAIN-SCREEN", "B");
         type(t, "BATCH-SCREEN", "8");
-        expectFinished(t);
+        // The failed receive keeps its messages on the screen until a key.
+        type(t, "Press any key", "x");
+        ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 2) << t.describe();
         peer.wait();
     }
     std::string partial = readFile(s.dir.file("dszin/first.bin"));
@@ -354,6 +360,86 @@ TEST(Transfers, APeersProgramInTheStageNeverRuns) {
     EXPECT_TRUE(sameBytes(s.dir.file("stage/first.bin"), s.first));
     EXPECT_TRUE(sameBytes(s.dir.file("stage/second.bin"), s.second));
     EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// A transfer that fails leaves what the stand-in said on the screen until a key is pressed;
+// then the run ends as usual and kestra exits 2.
+TEST(Transfers, AFailureStaysOnTheScreenUntilAKey) {
+    struct Case {
+        const char* name;
+        bool missingPort;
+        std::vector<std::pair<std::string, std::string>> steps;
+        const char* message;
+    } cases[] = {
+        {"a file to send that is missing",
+         false,
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "9"}, {"File/Pathname(s)? ", "nosuch.txt\r"}},
+         "dsz: nosuch.txt: No such file or directory"},
+        {"an unavailable protocol",
+         false,
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "0"}},
+         "lynx: the Lynx protocol is not available on this system"},
+        {"a port that is refused",
+         true,
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "8"}},
+         "which does not exist (set KESTRA_COM1 to the serial device)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferDesk s;
+        Line line(s.dir, "line");
+        ASSERT_TRUE(line.ready());
+        TermOptions options = s.options(line);
+        if (c.missingPort) setEnv(options, "KESTRA_COM1", s.dir.file("missing"));
+        options.columns = 200; // the messages name scratch paths: one row each
+        Term t(options);
+        for (const auto& [waitFor, keys] : c.steps)
+            type(t, waitFor, keys);
+        ASSERT_TRUE(t.waitForText("Press any key")) << t.describe();
+        EXPECT_TRUE(t.waitForText(c.message)) << t.describe();
+        EXPECT_FALSE(t.waitForExit(Timeout{500})) << t.describe();
+        EXPECT_NE(t.text().find(c.message), std::string::npos) << t.describe();
+        t.sendKeys("x");
+        ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 2) << t.describe();
+        EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
+    }
+}
+
+// With kestra's input a pipe nobody waits for a key: the transfer programs are told so.
+TEST(Transfers, AScriptedRunNeverWaits) {
+    TransferDesk s;
+    Line line(s.dir, "line");
+    ASSERT_TRUE(line.ready());
+    TermOptions options = s.options(line);
+    options.argv = {"/bin/sh", "-c", "printf 'B9nosuch.txt\\r' | exec \"$0\"", kKestraPath};
+    Term t(options);
+    ASSERT_TRUE(t.waitForExit(kTransferTimeout)) << t.describe();
+    EXPECT_EQ(t.exitStatus().code, 2) << t.describe();
+    EXPECT_NE(t.output().find("nosuch.txt: No such file or directory"), std::string::npos)
+        << t.describe();
+    EXPECT_EQ(t.output().find("Press any key"), std::string::npos) << t.describe();
+}
+
+// Each file that crossed the line has its line in the transfer log: path and bytes.
+TEST(Transfers, EachFileIsLogged) {
+    TransferDesk s;
+    Line line(s.dir, "line");
+    ASSERT_TRUE(line.ready());
+    Peer peer(line, s.dir.file("farout"), {"sz", "-b", "first.bin", "second.bin"}, s.dir);
+    Term t(s.options(line));
+    type(t, "MAIN-SCREEN", "B");
+    type(t, "BATCH-SCREEN", "8");
+    expectFinished(t);
+    EXPECT_EQ(peer.wait(), 0);
+    std::string log = readFile(s.dir.file("transfers.log"));
+    for (const auto& [name, size] :
+         {std::pair<std::string, std::size_t>{"first.bin", s.first.size()},
+          {"second.bin", s.second.size()}}) {
+        std::string entry = "\t" + std::filesystem::canonical(s.dir.file("dszin")).string() + "/" +
+                            name + "\t" + std::to_string(size) + "\t";
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    }
 }
 
 #endif

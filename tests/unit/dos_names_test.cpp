@@ -41,6 +41,11 @@ TEST(WildcardMatch, StarQuestionCaseAndHiddenNames) {
         {"[ab]", "[AB]", true},
         {"\xc4*", "\xe4x", false}, // only ASCII letters are compared without case
         {"\xc4*", "\xc4x", true},
+        // "?" is one character, a UTF-8 one included.
+        {"?-?.bin", "\xc3\xbc-\xc3\xb1.bin", true},
+        {"?.bin", "\xe2\x82\xac.bin", true},
+        {"??.bin", "\xc3\xbc.bin", false},
+        {"*?", "\xf0\x9f\x93\x81", true},
         // Hidden names never match a wildcard, but do match their own name.
         {"*.*", ".profile", false},
         {"*", ".profile", false},

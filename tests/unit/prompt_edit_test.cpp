@@ -55,7 +55,8 @@ TEST(ApplyEditKey, KeysThatAreNoEditingKeysChangeNothing) {
     using R = EditResult;
     LineEdit edit{"xy", 1};
     for (std::string key :
-         {std::string("\t"), std::string("\n"), std::string("\x1b"), std::string("\xc3\xa9"),
+         {std::string("\t"), std::string("\n"), std::string("\x1b"), std::string("\xc2\x85"),
+          std::string("\xc3"), std::string("\xc0\xa9"), std::string("\xed\xa0\x80"),
           extendedKey(scan::F1), extendedKey(scan::Up), extendedKey(0), std::string("\x80")}) {
         EXPECT_EQ(applyEditKey(edit, key), R::Unchanged);
         EXPECT_EQ(edit.text, "xy");
@@ -125,7 +126,13 @@ struct Terminal {
                 pendingWrap = false;
                 i = j;
             } else {
-                ASSERT_GE(c, ' ') << "control byte written";
+                ASSERT_TRUE(c >= ' ' || static_cast<unsigned char>(c) >= 0xC0)
+                    << "control byte written";
+                // A UTF-8 character takes one cell, shown here as its last byte.
+                if (static_cast<unsigned char>(c) >= 0xC0)
+                    while (i + 1 < bytes.size() &&
+                           (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80)
+                        c = bytes[++i];
                 if (pendingWrap) {
                     column = 0;
                     lineFeed();
@@ -149,8 +156,17 @@ Terminal terminalAt(int width, int height, int startRow, int startColumn) {
 }
 
 // The rows the prompt and reply should occupy, from the prompt's first row.
+// Each character as the terminal above keeps it: one cell, a UTF-8 one as its last byte.
+std::string cellsOf(const std::string& text) {
+    std::string cells;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+            cells += text[i];
+    return cells;
+}
+
 std::vector<std::string> layout(int width, int column, const std::string& shown) {
-    std::string cells = std::string(static_cast<std::size_t>(column), ' ') + shown;
+    std::string cells = std::string(static_cast<std::size_t>(column), ' ') + cellsOf(shown);
     std::vector<std::string> rows;
     for (std::size_t at = 0; at < cells.size() || rows.empty(); at += width) {
         std::string row = cells.substr(at, static_cast<std::size_t>(width));
@@ -198,7 +214,8 @@ void expectShown(const Session& s, const std::string& context) {
     }
     for (std::size_t at = s.promptRow + want.size(); at < t.rows.size(); ++at)
         EXPECT_EQ(t.rows[at], std::string(t.width, ' ')) << context << " row " << at;
-    std::size_t offset = s.column + s.prompt.size() + s.edit.cursor;
+    std::size_t offset =
+        s.column + s.prompt.size() + cellsOf(s.edit.text.substr(0, s.edit.cursor)).size();
     EXPECT_FALSE(t.pendingWrap) << context;
     EXPECT_EQ(t.row, s.promptRow + static_cast<int>(offset / t.width)) << context;
     EXPECT_EQ(t.column, static_cast<int>(offset % t.width)) << context;
@@ -235,7 +252,8 @@ TEST(ReplyView, ScrollsWhenTheReplyGrowsAtTheBottomRow) {
 
 TEST(ReplyView, RandomEditsStayInStepWithTheScreen) {
     std::mt19937 random(12345);
-    const std::string keys[] = {"a", "b", "c", "\b", kLeft, kRight, kHome, kEnd, kDel, "x"};
+    const std::string keys[] = {"a",   "b",  "c",  "\b", kLeft,      kRight,
+                                kHome, kEnd, kDel, "x",  "\xc3\xbc", "\xe2\x82\xac"};
     for (int width : {5, 7, 10, 80}) {
         for (int column : {0, 2, width - 1}) {
             Session s = begin(width, 80, 0, column, "Q");
@@ -282,4 +300,32 @@ TEST(ReplyView, BreakIsWrittenBehindTheReply) {
     s.terminal.feed(moveBehindReply(s.view, s.edit.text.size()) + "*Break*");
     // "N? " and ten characters fill 13 cells; "*Break*" follows at once.
     EXPECT_EQ(s.terminal.rows[1], "hij*Break*");
+}
+
+// A UTF-8 character is one character of the reply: typed, moved over and erased whole.
+TEST(ApplyEditKey, Utf8CharactersAreEditedWhole) {
+    using R = EditResult;
+    run({
+        {"\xc3\xbc", R::Changed, "\xc3\xbc", 2},                          // ü
+        {"-", R::Changed, "\xc3\xbc-", 3},                                //
+        {"\xc3\xb1", R::Changed, "\xc3\xbc-\xc3\xb1", 5},                 // ñ
+        {kLeft, R::Changed, "\xc3\xbc-\xc3\xb1", 3},                      //
+        {kLeft, R::Changed, "\xc3\xbc-\xc3\xb1", 2},                      //
+        {kLeft, R::Changed, "\xc3\xbc-\xc3\xb1", 0},                      //
+        {kRight, R::Changed, "\xc3\xbc-\xc3\xb1", 2},                     //
+        {"\xe2\x82\xac", R::Changed, "\xc3\xbc\xe2\x82\xac-\xc3\xb1", 5}, // €
+        {"\b", R::Changed, "\xc3\xbc-\xc3\xb1", 2},                       //
+        {kHome, R::Changed, "\xc3\xbc-\xc3\xb1", 0},                      //
+        {kDel, R::Changed, "-\xc3\xb1", 0},                               //
+        {kEnd, R::Changed, "-\xc3\xb1", 3},                               //
+        {"\xf0\x9f\x93\x81", R::Changed, "-\xc3\xb1\xf0\x9f\x93\x81", 7},
+    });
+}
+
+TEST(ApplyEditKey, TheLimitCountsCharactersNotBytes) {
+    LineEdit edit;
+    for (std::size_t i = 0; i < kReplyLimit; ++i)
+        ASSERT_EQ(applyEditKey(edit, "\xc3\xa9"), EditResult::Changed) << i;
+    EXPECT_EQ(edit.text.size(), 2 * kReplyLimit);
+    EXPECT_EQ(applyEditKey(edit, "e"), EditResult::Bell);
 }
