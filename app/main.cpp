@@ -1,12 +1,15 @@
 // kestra: a keyboard-driven menu front end for serial-line file transfers.
-// Takes no arguments; reads "param.dat" in the current directory.
+// Answers --help and --version, ignores any other argument; reads "param.dat" in the
+// current directory.
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "core/settings.h"
+#include "core/usage.h"
 #include "menus/main_menu.h"
 
-int main() {
+int main(int argc, char** argv) {
+    answerKestraOptions(argc, argv);
     startTerminal();
     clearScreen();
     const Settings settings = loadSettings();

@@ -3,6 +3,7 @@
 #include "kcmd/builtins.h"
 #include "kcmd/output.h"
 #include "kcmd/program_search.h"
+#include "kcmd/usage.h"
 #include "kcmd/words.h"
 
 #include <string>
@@ -29,9 +30,11 @@ int runLine(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    answerKcmdOptions(argc, argv);
     std::string_view option = argc > 1 ? argv[1] : "";
     if (option != "/C" && option != "/c") {
         complain("Usage: kcmd /C COMMAND-LINE");
+        complain("Try 'kcmd --help' for more information.");
         return kUsageStatus;
     }
     // kestra passes the line as one argument; typed at a shell it may come in pieces.

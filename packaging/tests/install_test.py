@@ -6,6 +6,12 @@ layout: the files in their places, both manual pages rendered by man without a
 run:    the installed kestra started once in a pseudo-terminal, without COMSPEC,
         ended by Escape with status 0, which it only reaches when the "cls" of its
         end sequence ran through the installed kcmd.
+uninstall: the uninstall target after an install removes every installed file and the
+        directories the install made, and leaves the directories that were there before
+        and a file a user put beside the stand-ins.
+
+Each installs from the build tree, which keeps a record of its installs for the uninstall
+target: the record is put back as it was afterwards, and the tests must not run at once.
 """
 
 import argparse
@@ -35,11 +41,50 @@ def fail(message):
     sys.exit(1)
 
 
-def install(args, prefix):
-    done = subprocess.run(["cmake", "--install", args.build, "--prefix", prefix],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+def run_cmake(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
-        fail("cmake --install failed:\n" + done.stdout.decode(errors="replace"))
+        fail("%s failed:\n%s" % (" ".join(command), done.stdout.decode(errors="replace")))
+    return done.stdout.decode(errors="replace")
+
+
+def install(args, prefix):
+    run_cmake(["cmake", "--install", args.build, "--prefix", prefix])
+
+
+def tree(root):
+    found = set()
+    for top, dirs, files in os.walk(root):
+        for name in dirs + files:
+            found.add(os.path.relpath(os.path.join(top, name), root))
+    return found
+
+
+def check_uninstall(args, prefix):
+    # Made before the install: they must outlive the uninstall, empty as they are.
+    before = {args.bindir, "share", os.path.join("share", "man")}
+    if os.path.isabs(args.bindir):
+        fail("the test needs a relative bindir, not " + args.bindir)
+    install(args, prefix)
+    installed = tree(prefix) - before
+    for name in ["kestra", "kcmd"]:
+        if os.path.join(args.bindir, name) not in installed:
+            fail("nothing installed in %s:\n%s" % (args.bindir, sorted(installed)))
+    mine = os.path.join(args.standindir, "my-transfer")
+    kept = set()
+    if os.path.isdir(os.path.join(prefix, args.standindir)):
+        with open(os.path.join(prefix, mine), "w") as f:
+            f.write("a program of the user's\n")
+        parts = mine.split(os.sep)
+        kept = {os.sep.join(parts[:i]) for i in range(1, len(parts) + 1)}
+    run_cmake(["cmake", "--build", args.build, "--target", "uninstall"])
+    left = tree(prefix)
+    if left != before | kept:
+        fail("after the uninstall expected %s, found %s" % (sorted(before | kept), sorted(left)))
+    # Nothing more is recorded: a second uninstall has nothing to do.
+    output = run_cmake(["cmake", "--build", args.build, "--target", "uninstall"])
+    if "-- Removing" in output:
+        fail("a second uninstall removed something:\n" + output)
 
 
 def check_layout(args, prefix):
@@ -77,9 +122,11 @@ def check_layout(args, prefix):
     env.pop("MANPAGER", None)
     env.pop("PAGER", None)
     for page in ["kestra.1", "kcmd.1"]:
-        path = os.path.join(man1, page)
-        if not os.path.isfile(path):
+        path = os.path.join(man1, page + ".gz")
+        if not os.path.isfile(path) and shutil.which("gzip"):
             fail("no " + path)
+        if not os.path.isfile(path):
+            path = os.path.join(man1, page)
         shown = subprocess.run(["man", "--warnings", "-l", path], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if shown.returncode != 0 or shown.stderr:
@@ -171,7 +218,7 @@ def run_installed(args, prefix):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["layout", "run"])
+    parser.add_argument("mode", choices=["layout", "run", "uninstall"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--bindir", default="bin")
@@ -182,14 +229,31 @@ def main():
     args = parser.parse_args()
 
     prefix = tempfile.mkdtemp(prefix="kestra-install-")
+    record = os.path.join(args.build, "install_record.txt")
+    saved = None
+    if os.path.exists(record):
+        with open(record, "rb") as f:
+            saved = f.read()
+        os.remove(record)
     try:
-        install(args, prefix)
-        if args.mode == "layout":
-            check_layout(args, prefix)
+        if args.mode == "uninstall":
+            for name in [args.bindir, os.path.join("share", "man")]:
+                os.makedirs(os.path.join(prefix, name))
+            check_uninstall(args, prefix)
         else:
-            run_installed(args, prefix)
+            install(args, prefix)
+            if args.mode == "layout":
+                check_layout(args, prefix)
+            else:
+                run_installed(args, prefix)
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
+        if saved is None:
+            if os.path.exists(record):
+                os.remove(record)
+        else:
+            with open(record, "wb") as f:
+                f.write(saved)
     print("ok")
 
 
