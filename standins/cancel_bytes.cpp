@@ -1,10 +1,10 @@
 #include "standins/cancel_bytes.h"
 
 namespace {
-constexpr char can = 0x18;
-constexpr char backspace = 0x08;
-constexpr char soh = 0x01;
-constexpr std::size_t longestData = 90; // a short packet: length fits in one character
+constexpr char kCan = 0x18;
+constexpr char kBackspace = 0x08;
+constexpr char kSoh = 0x01;
+constexpr std::size_t kLongestData = 90; // a short packet: length fits in one character
 
 char toChar(int value) {
     return static_cast<char>(value + 32);
@@ -12,11 +12,11 @@ char toChar(int value) {
 } // namespace
 
 std::string zmodemCancel() {
-    return std::string(10, can) + std::string(10, backspace);
+    return std::string(10, kCan) + std::string(10, kBackspace);
 }
 
 std::string kermitErrorPacket(const std::string& text) {
-    std::string data = text.substr(0, longestData);
+    std::string data = text.substr(0, kLongestData);
     for (char& c : data)
         if (c < 32 || c > 126 || c == '#') c = ' ';
     std::string body;
@@ -28,5 +28,5 @@ std::string kermitErrorPacket(const std::string& text) {
     for (char c : body)
         sum += static_cast<unsigned char>(c);
     body += toChar((sum + ((sum & 192) / 64)) & 63);
-    return std::string(1, soh) + body + "\r";
+    return std::string(1, kSoh) + body + "\r";
 }

@@ -3,7 +3,7 @@
 #include "standins/port_number.h"
 #include "standins/words.h"
 
-const char* const dszUsage =
+const char* const kDszUsage =
     "usage: dsz [port N] COMMAND\n"
     "  sz FILES...    send with ZMODEM (lrzsz sz -b)\n"
     "  sb FILES...    send with YMODEM, 1K blocks (lrzsz sb -k)\n"
@@ -57,20 +57,20 @@ DszRequest parseDszLine(const std::vector<std::string>& words) {
     if (sameWord(command, "sz") || sameWord(command, "sb")) {
         if (at == words.size()) return failed("no files to send");
         request.port = port;
-        request.action = sameWord(command, "sz") ? DszAction::sendZmodem : DszAction::sendYmodem;
+        request.action = sameWord(command, "sz") ? DszAction::SendZmodem : DszAction::SendYmodem;
         request.files.assign(words.begin() + static_cast<long>(at), words.end());
         return request;
     }
     if (sameWord(command, "rz")) {
         bool resume = at < words.size() && sameWord(words[at], "-r");
         if (resume) ++at;
-        return receive(resume ? DszAction::resumeZmodem : DszAction::receiveZmodem, words, at,
+        return receive(resume ? DszAction::ResumeZmodem : DszAction::ReceiveZmodem, words, at,
                        port);
     }
     if (sameWord(command, "rb")) {
         bool streaming = at < words.size() && sameWord(words[at], "-g");
         if (streaming) ++at;
-        return receive(streaming ? DszAction::receiveYmodemG : DszAction::receiveYmodem, words, at,
+        return receive(streaming ? DszAction::ReceiveYmodemG : DszAction::ReceiveYmodem, words, at,
                        port);
     }
     return failed("\"" + command + "\" is not a command of this DSZ (sz, sb, rz, rz -r, rb -g)");

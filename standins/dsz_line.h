@@ -4,20 +4,20 @@
 #include <vector>
 
 enum class DszAction {
-    none,
-    sendZmodem,
-    sendYmodem,
-    receiveZmodem,
-    resumeZmodem,
-    receiveYmodem,
-    receiveYmodemG
+    None,
+    SendZmodem,
+    SendYmodem,
+    ReceiveZmodem,
+    ResumeZmodem,
+    ReceiveYmodem,
+    ReceiveYmodemG
 };
 
 struct DszRequest {
     std::string error; // one line saying what is wrong; empty when the line is understood
     bool usage = false;
     int port = 1;
-    DszAction action = DszAction::none;
+    DszAction action = DszAction::None;
     std::vector<std::string> files; // what a send names, as typed
     std::string directory;          // where a receive goes; empty: the current directory
 };
@@ -25,4 +25,4 @@ struct DszRequest {
 // words: the arguments after the program name. No words asks for the usage text.
 DszRequest parseDszLine(const std::vector<std::string>& words);
 
-extern const char* const dszUsage;
+extern const char* const kDszUsage;

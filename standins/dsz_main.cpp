@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     setMessageProgram("dsz");
     DszRequest request = parseDszLine(std::vector<std::string>(argv + 1, argv + argc));
     if (request.usage) {
-        sayBlock(dszUsage);
+        sayBlock(kDszUsage);
         return 2;
     }
     if (!request.error.empty()) {
@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
     job.names = request.files;
     job.receiveDir = request.directory;
     switch (request.action) {
-    case DszAction::sendZmodem: job.kind = ToolKind::zmodemSend; break;
-    case DszAction::sendYmodem: job.kind = ToolKind::ymodemSend; break;
-    case DszAction::receiveZmodem: job.kind = ToolKind::zmodemReceive; break;
-    case DszAction::resumeZmodem: job.kind = ToolKind::zmodemResume; break;
-    case DszAction::receiveYmodem: job.kind = ToolKind::ymodemReceive; break;
-    case DszAction::receiveYmodemG: job.kind = ToolKind::ymodemGReceive; break;
-    case DszAction::none: return 2;
+    case DszAction::SendZmodem: job.kind = ToolKind::ZmodemSend; break;
+    case DszAction::SendYmodem: job.kind = ToolKind::YmodemSend; break;
+    case DszAction::ReceiveZmodem: job.kind = ToolKind::ZmodemReceive; break;
+    case DszAction::ResumeZmodem: job.kind = ToolKind::ZmodemResume; break;
+    case DszAction::ReceiveYmodem: job.kind = ToolKind::YmodemReceive; break;
+    case DszAction::ReceiveYmodemG: job.kind = ToolKind::YmodemGReceive; break;
+    case DszAction::None: return 2;
     }
     return runTransfer(job);
 }

@@ -1,17 +1,17 @@
 #include "standins/port_number.h"
 
 namespace {
-constexpr int highestPort = 999;
+constexpr int kHighestPort = 999;
 }
 
 int leadingPortNumber(const std::string& text, std::size_t& count) {
     int value = 0;
     count = 0;
     while (count < text.size() && text[count] >= '0' && text[count] <= '9') {
-        if (value <= highestPort) value = value * 10 + (text[count] - '0');
+        if (value <= kHighestPort) value = value * 10 + (text[count] - '0');
         ++count;
     }
-    if (count == 0 || value < 1 || value > highestPort) return 0;
+    if (count == 0 || value < 1 || value > kHighestPort) return 0;
     return value;
 }
 

@@ -33,7 +33,7 @@ bool sampleShowsProgress(ProgressWatch& watch, const ProgressSample& now, bool s
         if (now.haveIo && watch.last.haveIo) {
             if (now.readBytes > watch.last.readBytes) progress = true;
             if (!watch.recentWritten.empty() &&
-                now.writtenBytes >= watch.recentWritten.front() + writtenPerWindow)
+                now.writtenBytes >= watch.recentWritten.front() + kWrittenPerWindow)
                 progress = true;
         } else if (sending) {
             progress = true;
@@ -42,7 +42,7 @@ bool sampleShowsProgress(ProgressWatch& watch, const ProgressSample& now, bool s
     watch.started = true;
     watch.last = now;
     watch.recentWritten.push_back(now.writtenBytes);
-    if (watch.recentWritten.size() > windowSamples) watch.recentWritten.pop_front();
+    if (watch.recentWritten.size() > kWindowSamples) watch.recentWritten.pop_front();
     return progress;
 }
 

@@ -3,7 +3,7 @@
 // protocol program's I/O counters (Linux /proc/PID/io) and the files received so far.
 //
 // Progress is any byte the program read (from the line: the peer is alive), a change in the
-// received files, or at least writtenPerWindow bytes written within the last windowSamples
+// received files, or at least kWrittenPerWindow bytes written within the last kWindowSamples
 // samples. A program on a dead line only repeats its short handshakes now and then, which
 // stays far below that; a sender streams a file well above it even at 1200 bit/s.
 #include <cstdint>
@@ -23,8 +23,8 @@ struct ProgressWatch {
     std::deque<std::uint64_t> recentWritten;
 };
 
-constexpr std::uint64_t writtenPerWindow = 512;
-constexpr std::size_t windowSamples = 10;
+constexpr std::uint64_t kWrittenPerWindow = 512;
+constexpr std::size_t kWindowSamples = 10;
 
 // Takes the next sample; true when it shows progress. Without I/O counters a send can't be
 // judged and always counts as progress; a receive is judged by its files alone.

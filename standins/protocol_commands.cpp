@@ -3,24 +3,24 @@
 #include "standins/cancel_bytes.h"
 
 bool isSend(ToolKind kind) {
-    return kind == ToolKind::zmodemSend || kind == ToolKind::ymodemSend ||
-           kind == ToolKind::kermitSend;
+    return kind == ToolKind::ZmodemSend || kind == ToolKind::YmodemSend ||
+           kind == ToolKind::KermitSend;
 }
 
 bool usesKermit(ToolKind kind) {
-    return kind == ToolKind::kermitSend || kind == ToolKind::kermitReceive;
+    return kind == ToolKind::KermitSend || kind == ToolKind::KermitReceive;
 }
 
 std::vector<std::string> toolNames(ToolKind kind) {
     switch (kind) {
-    case ToolKind::zmodemSend: return {"sz", "lsz"};
-    case ToolKind::ymodemSend: return {"sb", "lsb"};
-    case ToolKind::zmodemReceive:
-    case ToolKind::zmodemResume: return {"rz", "lrz"};
-    case ToolKind::ymodemReceive: return {"rb", "lrb"};
-    case ToolKind::ymodemGReceive: return {};
-    case ToolKind::kermitSend:
-    case ToolKind::kermitReceive: return {"kermit", "gkermit"};
+    case ToolKind::ZmodemSend: return {"sz", "lsz"};
+    case ToolKind::YmodemSend: return {"sb", "lsb"};
+    case ToolKind::ZmodemReceive:
+    case ToolKind::ZmodemResume: return {"rz", "lrz"};
+    case ToolKind::YmodemReceive: return {"rb", "lrb"};
+    case ToolKind::YmodemGReceive: return {};
+    case ToolKind::KermitSend:
+    case ToolKind::KermitReceive: return {"kermit", "gkermit"};
     }
     return {};
 }
@@ -40,7 +40,7 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     if (usesKermit(kind) && isGkermit(program)) {
         // Binary, quiet. Sent names keep their letter case (-P); received names go through
         // G-Kermit's conversion, which drops any directory a sender puts in them.
-        if (kind == ToolKind::kermitReceive) {
+        if (kind == ToolKind::KermitReceive) {
             args.insert(args.end(), {"-i", "-q", "-r"});
             if (!asName.empty()) args.insert(args.end(), {"-a", asName});
             return args;
@@ -52,25 +52,25 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
         return args;
     }
     switch (kind) {
-    case ToolKind::zmodemSend: args.insert(args.end(), {"-b", "--"}); break;
-    case ToolKind::ymodemSend: args.insert(args.end(), {"-k", "--"}); break;
-    case ToolKind::zmodemReceive:
+    case ToolKind::ZmodemSend: args.insert(args.end(), {"-b", "--"}); break;
+    case ToolKind::YmodemSend: args.insert(args.end(), {"-k", "--"}); break;
+    case ToolKind::ZmodemReceive:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-E"});
         return args;
-    case ToolKind::zmodemResume:
+    case ToolKind::ZmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
-    case ToolKind::ymodemGReceive: return args;
-    case ToolKind::ymodemReceive:
+    case ToolKind::YmodemGReceive: return args;
+    case ToolKind::YmodemReceive:
         // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
         // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
         args.insert(args.end(), {"-b", "-U", "-E", "--junk-path"});
         return args;
-    case ToolKind::kermitSend:
-    case ToolKind::kermitReceive:
+    case ToolKind::KermitSend:
+    case ToolKind::KermitReceive:
         args.insert(args.end(),
-                    {"/dev/fd/" + std::to_string(kermitScriptFd), "-Y", "-H", "=", device});
-        if (kind == ToolKind::kermitReceive) {
+                    {"/dev/fd/" + std::to_string(kKermitScriptFd), "-Y", "-H", "=", device});
+        if (kind == ToolKind::KermitReceive) {
             if (!asName.empty()) args.push_back(asName);
             return args;
         }
@@ -92,7 +92,7 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
               "set file names literal\n"
               "set transfer display " +
               std::string(display ? "crt" : "none") + "\n";
-    if (kind == ToolKind::kermitSend) {
+    if (kind == ToolKind::KermitSend) {
         script += "set send pathnames off\n"
                   "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\n"
                   "send\n";

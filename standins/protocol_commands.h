@@ -5,14 +5,14 @@
 #include <vector>
 
 enum class ToolKind {
-    zmodemSend,     // sz -b
-    ymodemSend,     // sb -k
-    zmodemReceive,  // rz -b -U --junk-path -E
-    zmodemResume,   // rz -b -U --junk-path -r
-    ymodemReceive,  // rb -b -E --junk-path
-    ymodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
-    kermitSend,
-    kermitReceive,
+    ZmodemSend,     // sz -b
+    YmodemSend,     // sb -k
+    ZmodemReceive,  // rz -b -U --junk-path -E
+    ZmodemResume,   // rz -b -U --junk-path -r
+    YmodemReceive,  // rb -b -E --junk-path
+    YmodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
+    KermitSend,
+    KermitReceive,
 };
 
 bool isSend(ToolKind kind);
@@ -39,6 +39,6 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
 std::string kermitScript(ToolKind kind, int speed, bool display = true);
 
 // The descriptor number at which C-Kermit finds its commands.
-constexpr int kermitScriptFd = 3;
+constexpr int kKermitScriptFd = 3;
 
 std::string cancelBytes(ToolKind kind);

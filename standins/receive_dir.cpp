@@ -18,8 +18,8 @@
 
 namespace {
 
-const char* const areaPrefix = ".kestra-receive-";
-constexpr int lastAttempt = 1000;
+const char* const kAreaPrefix = ".kestra-receive-";
+constexpr int kLastAttempt = 1000;
 
 std::string dirPath(const std::string& dir) {
     return dir.empty() ? "." : dir;
@@ -124,7 +124,7 @@ int placeWithoutReplacing(const std::string& from, const std::string& to) {
 // Moves a received file into the directory under its own name or the first free NAME.N.
 bool moveIn(const ReceiveArea& area, const std::string& name) {
     std::string from = area.scratch + "/" + name;
-    for (int attempt = 0; attempt <= lastAttempt; ++attempt) {
+    for (int attempt = 0; attempt <= kLastAttempt; ++attempt) {
         std::string target = candidateName(name, attempt);
         int result = placeWithoutReplacing(from, dirPath(area.dir) + "/" + target);
         if (result == 0) {
@@ -173,7 +173,7 @@ std::string candidateName(const std::string& name, int attempt) {
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
     recoverLeftoverAreas(dir);
     area.dir = dir;
-    std::string pattern = dirPath(dir) + "/" + areaPrefix + "XXXXXX";
+    std::string pattern = dirPath(dir) + "/" + kAreaPrefix + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     if (mkdtemp(path.data()) == nullptr) {

@@ -123,14 +123,14 @@ TransferReport buildReport(const TransferJob& job, const TransferRun& run, int s
 
 const char* protocolName(ToolKind kind) {
     switch (kind) {
-    case ToolKind::zmodemSend:
-    case ToolKind::zmodemReceive:
-    case ToolKind::zmodemResume: return "ZMODEM";
-    case ToolKind::ymodemSend:
-    case ToolKind::ymodemReceive: return "YMODEM";
-    case ToolKind::ymodemGReceive: return "YMODEM-G";
-    case ToolKind::kermitSend:
-    case ToolKind::kermitReceive: return "Kermit";
+    case ToolKind::ZmodemSend:
+    case ToolKind::ZmodemReceive:
+    case ToolKind::ZmodemResume: return "ZMODEM";
+    case ToolKind::YmodemSend:
+    case ToolKind::YmodemReceive: return "YMODEM";
+    case ToolKind::YmodemGReceive: return "YMODEM-G";
+    case ToolKind::KermitSend:
+    case ToolKind::KermitReceive: return "Kermit";
     }
     return "";
 }

@@ -148,8 +148,8 @@ void dieWithStandin(pid_t standin) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (script >= 0) {
-        if (script != kermitScriptFd) {
-            dup2(script, kermitScriptFd);
+        if (script != kKermitScriptFd) {
+            dup2(script, kKermitScriptFd);
         } else {
             fcntl(script, F_SETFD, 0);
         }

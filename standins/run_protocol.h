@@ -10,7 +10,7 @@
 #include <vector>
 
 struct ProtocolRun {
-    ToolKind kind = ToolKind::zmodemSend;
+    ToolKind kind = ToolKind::ZmodemSend;
     std::string path;              // the program file
     std::vector<std::string> args; // its arguments, its own name first
     std::string workDir;           // where it runs; empty: the current directory

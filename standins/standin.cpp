@@ -80,7 +80,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    bool ownProtocol = job.kind == ToolKind::ymodemGReceive;
+    bool ownProtocol = job.kind == ToolKind::YmodemGReceive;
     std::string path = ownProtocol ? "dsz" : findProgram(names);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
@@ -114,7 +114,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     }
     report.speed = lineSpeed(line);
     ReceiveArea area;
-    if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::zmodemResume, area)) {
+    if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
         noteRefusal(report);
         writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
@@ -134,7 +134,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
     if (ownProtocol) run.inProcess = receiveYmodemG;
-    if (job.kind == ToolKind::zmodemResume) run.resumeArea = &area;
+    if (job.kind == ToolKind::ZmodemResume) run.resumeArea = &area;
     run.quiet = report.lineIsTerminal;
     run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
     run.sendBytes = sending ? totalSize(files) : -1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TransferJob {
-    ToolKind kind = ToolKind::zmodemSend;
+    ToolKind kind = ToolKind::ZmodemSend;
     int port = 0;
     int speed = 0;                  // 0: the line keeps its speed
     std::vector<std::string> names; // a send: the names as typed

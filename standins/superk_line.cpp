@@ -3,7 +3,7 @@
 #include "standins/port_number.h"
 #include "standins/words.h"
 
-const char* const superkUsage =
+const char* const kSuperkUsage =
     "usage: superk pN [sSPEED] m MODE f NAMES...\n"
     "  MODE starting with s: send the named files; with r: receive into the named\n"
     "  directory (or the current one), or as the named file. Kermit protocol, through\n"

@@ -18,4 +18,4 @@ SuperkRequest parseSuperkLine(const std::vector<std::string>& words);
 // True for the line speeds a SuperK command line may name.
 bool supportedSpeed(int speed);
 
-extern const char* const superkUsage;
+extern const char* const kSuperkUsage;

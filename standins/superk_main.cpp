@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     setMessageProgram("superk");
     SuperkRequest request = parseSuperkLine(std::vector<std::string>(argv + 1, argv + argc));
     if (request.usage) {
-        sayBlock(superkUsage);
+        sayBlock(kSuperkUsage);
         return 2;
     }
     if (!request.error.empty()) {
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     job.port = request.port;
     job.speed = request.speed;
     if (request.send) {
-        job.kind = ToolKind::kermitSend;
+        job.kind = ToolKind::KermitSend;
         job.names = request.names;
     } else {
-        job.kind = ToolKind::kermitReceive;
+        job.kind = ToolKind::KermitReceive;
         receiveTarget(request.names.empty() ? "" : request.names[0], job.receiveDir, job.asName);
     }
     return runTransfer(job);

@@ -17,17 +17,17 @@ TEST(StandinDszLine, ReadsTheLinesKestraBuilds) {
         Words files;
         std::string directory;
     } cases[] = {
-        {{"port", "2", "sz", "A.ZIP", "B.ZIP"}, DszAction::sendZmodem, 2, {"A.ZIP", "B.ZIP"}, ""},
-        {{"port", "2", "sb", "A.ZIP"}, DszAction::sendYmodem, 2, {"A.ZIP"}, ""},
-        {{"port", "2", "rz", "/in"}, DszAction::receiveZmodem, 2, {}, "/in"},
-        {{"port", "2", "rz"}, DszAction::receiveZmodem, 2, {}, ""},
-        {{"port", "3", "rz", "-r", "/in"}, DszAction::resumeZmodem, 3, {}, "/in"},
-        {{"port", "3", "rz", "-r"}, DszAction::resumeZmodem, 3, {}, ""},
-        {{"port", "1", "rb", "-g", "/in"}, DszAction::receiveYmodemG, 1, {}, "/in"},
-        {{"port", "1", "rb", "-g"}, DszAction::receiveYmodemG, 1, {}, ""},
-        {{"port", "1", "rb", "/in"}, DszAction::receiveYmodem, 1, {}, "/in"},
-        {{"PORT", "02", "SZ", "x"}, DszAction::sendZmodem, 2, {"x"}, ""},
-        {{"sz", "x"}, DszAction::sendZmodem, 1, {"x"}, ""},
+        {{"port", "2", "sz", "A.ZIP", "B.ZIP"}, DszAction::SendZmodem, 2, {"A.ZIP", "B.ZIP"}, ""},
+        {{"port", "2", "sb", "A.ZIP"}, DszAction::SendYmodem, 2, {"A.ZIP"}, ""},
+        {{"port", "2", "rz", "/in"}, DszAction::ReceiveZmodem, 2, {}, "/in"},
+        {{"port", "2", "rz"}, DszAction::ReceiveZmodem, 2, {}, ""},
+        {{"port", "3", "rz", "-r", "/in"}, DszAction::ResumeZmodem, 3, {}, "/in"},
+        {{"port", "3", "rz", "-r"}, DszAction::ResumeZmodem, 3, {}, ""},
+        {{"port", "1", "rb", "-g", "/in"}, DszAction::ReceiveYmodemG, 1, {}, "/in"},
+        {{"port", "1", "rb", "-g"}, DszAction::ReceiveYmodemG, 1, {}, ""},
+        {{"port", "1", "rb", "/in"}, DszAction::ReceiveYmodem, 1, {}, "/in"},
+        {{"PORT", "02", "SZ", "x"}, DszAction::SendZmodem, 2, {"x"}, ""},
+        {{"sz", "x"}, DszAction::SendZmodem, 1, {"x"}, ""},
     };
     for (const Case& c : cases) {
         DszRequest r = parseDszLine(c.words);
@@ -57,7 +57,7 @@ TEST(StandinDszLine, RefusesWhatItCannotCarryOut) {
     for (const Case& c : cases) {
         DszRequest r = parseDszLine(c.words);
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.action, DszAction::none);
+        EXPECT_EQ(r.action, DszAction::None);
     }
     EXPECT_TRUE(parseDszLine({}).usage);
 }

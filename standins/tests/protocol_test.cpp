@@ -12,28 +12,28 @@ using Words = std::vector<std::string>;
 
 TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
     Words files{"a", "-b"};
-    EXPECT_EQ(toolArguments(ToolKind::zmodemSend, "sz", files, "", ""),
+    EXPECT_EQ(toolArguments(ToolKind::ZmodemSend, "sz", files, "", ""),
               (Words{"sz", "-b", "--", "a", "-b"}));
-    EXPECT_EQ(toolArguments(ToolKind::ymodemSend, "sb", files, "", ""),
+    EXPECT_EQ(toolArguments(ToolKind::YmodemSend, "sb", files, "", ""),
               (Words{"sb", "-k", "--", "a", "-b"}));
-    EXPECT_EQ(toolArguments(ToolKind::zmodemReceive, "rz", {}, "", ""),
+    EXPECT_EQ(toolArguments(ToolKind::ZmodemReceive, "rz", {}, "", ""),
               (Words{"rz", "-b", "-U", "--junk-path", "-E"}));
-    EXPECT_EQ(toolArguments(ToolKind::zmodemResume, "rz", {}, "", ""),
+    EXPECT_EQ(toolArguments(ToolKind::ZmodemResume, "rz", {}, "", ""),
               (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
-    EXPECT_EQ(toolArguments(ToolKind::ymodemReceive, "rb", {}, "", ""),
+    EXPECT_EQ(toolArguments(ToolKind::YmodemReceive, "rb", {}, "", ""),
               (Words{"rb", "-b", "-U", "-E", "--junk-path"}));
 }
 
 TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {
-    EXPECT_EQ(toolArguments(ToolKind::kermitSend, "kermit", {"a b", "c,d"}, "/dev/x", ""),
+    EXPECT_EQ(toolArguments(ToolKind::KermitSend, "kermit", {"a b", "c,d"}, "/dev/x", ""),
               (Words{"kermit", "/dev/fd/3", "-Y", "-H", "=", "/dev/x", "a b", "c,d"}));
-    EXPECT_EQ(toolArguments(ToolKind::kermitReceive, "kermit", {}, "/dev/x", "A.ZIP"),
+    EXPECT_EQ(toolArguments(ToolKind::KermitReceive, "kermit", {}, "/dev/x", "A.ZIP"),
               (Words{"kermit", "/dev/fd/3", "-Y", "-H", "=", "/dev/x", "A.ZIP"}));
-    std::string receive = kermitScript(ToolKind::kermitReceive, 2400);
+    std::string receive = kermitScript(ToolKind::KermitReceive, 2400);
     EXPECT_NE(receive.find("set receive pathnames off\n"), std::string::npos);
     EXPECT_NE(receive.find("set file names literal\n"), std::string::npos);
     EXPECT_NE(receive.find("set speed 2400\n"), std::string::npos);
-    EXPECT_EQ(kermitScript(ToolKind::kermitSend, 0).find("set speed"), std::string::npos);
+    EXPECT_EQ(kermitScript(ToolKind::KermitSend, 0).find("set speed"), std::string::npos);
 }
 
 TEST(StandinCancelBytes, ProtocolAborts) {

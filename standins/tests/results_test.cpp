@@ -106,17 +106,17 @@ TEST(StandinPause, WhenTheRunWaitsForAKey) {
 
 TEST(StandinProtocolCommands, GkermitSpeaksOnItsStandardStreams) {
     using Words = std::vector<std::string>;
-    EXPECT_EQ(toolNames(ToolKind::kermitSend), (Words{"kermit", "gkermit"}));
-    EXPECT_STREQ(toolPackage(ToolKind::kermitReceive), "ckermit or gkermit");
-    EXPECT_EQ(toolArguments(ToolKind::kermitSend, "gkermit", {"a b", "-c"}, "/dev/x", ""),
+    EXPECT_EQ(toolNames(ToolKind::KermitSend), (Words{"kermit", "gkermit"}));
+    EXPECT_STREQ(toolPackage(ToolKind::KermitReceive), "ckermit or gkermit");
+    EXPECT_EQ(toolArguments(ToolKind::KermitSend, "gkermit", {"a b", "-c"}, "/dev/x", ""),
               (Words{"gkermit", "-i", "-q", "-P", "-s", "a b", "./-c"}));
-    EXPECT_EQ(toolArguments(ToolKind::kermitReceive, "gkermit", {}, "/dev/x", "A.ZIP"),
+    EXPECT_EQ(toolArguments(ToolKind::KermitReceive, "gkermit", {}, "/dev/x", "A.ZIP"),
               (Words{"gkermit", "-i", "-q", "-r", "-a", "A.ZIP"}));
-    EXPECT_EQ(toolArguments(ToolKind::kermitReceive, "gkermit", {}, "/dev/x", ""),
+    EXPECT_EQ(toolArguments(ToolKind::KermitReceive, "gkermit", {}, "/dev/x", ""),
               (Words{"gkermit", "-i", "-q", "-r"}));
-    EXPECT_NE(kermitScript(ToolKind::kermitSend, 0).find("set transfer display crt\n"),
+    EXPECT_NE(kermitScript(ToolKind::KermitSend, 0).find("set transfer display crt\n"),
               std::string::npos);
-    EXPECT_NE(kermitScript(ToolKind::kermitSend, 0, false).find("set transfer display none\n"),
+    EXPECT_NE(kermitScript(ToolKind::KermitSend, 0, false).find("set transfer display none\n"),
               std::string::npos);
 }
 
