@@ -17,6 +17,8 @@ import statistics
 import subprocess
 import sys
 
+import transfers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -66,8 +68,9 @@ def make_fixtures(build, fixture):
         f.write("".join(field + "\r\n" for field in fields).encode())
     shipped = os.path.join(build, "screens", "image")
     if all(os.path.exists(os.path.join(shipped, n)) for n in ("TTYPE.BSV", "single.bsv")):
-        for name in ("TTYPE.BSV", "single.bsv"):
-            shutil.copyfile(os.path.join(shipped, name), os.path.join(fixture, name))
+        for name in ("TTYPE.BSV", "single.bsv", "batch.bsv"):
+            if os.path.exists(os.path.join(shipped, name)):
+                shutil.copyfile(os.path.join(shipped, name), os.path.join(fixture, name))
         source = "screens/ (built)"
     else:
         screens = {
@@ -109,6 +112,11 @@ def compile_floor(build, screen, answer):
             f.write("};\n")
     subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-I", build, os.path.join(HERE, "floor.c"),
                     "-o", os.path.join(build, "bench-floor")], check=True)
+    # The same floor linked statically: no loader at all, what kestra's start is measured
+    # against beside the dynamic one.
+    subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-static", "-I", build,
+                    os.path.join(HERE, "floor.c"), "-o", os.path.join(build, "bench-floor-static")],
+                   check=True)
 
 
 # ---------------------------------------------------------------- running
@@ -136,6 +144,7 @@ def programs(build):
     return {
         "floor": ([os.path.join(build, "bench-floor")], KESTRA_MARKER, "S"),
         "floor-answer": ([os.path.join(build, "bench-floor"), "answer"], KESTRA_MARKER, "S"),
+        "floor-static": ([os.path.join(build, "bench-floor-static")], KESTRA_MARKER, "S"),
         "kestra": ([os.path.join(build, "kestra")], KESTRA_MARKER, "S"),
         "dialog": ([dialog, *menu], PEER_MARKER, PEER_KEY),
         "whiptail": ([whiptail, *menu], PEER_MARKER, PEER_KEY),
@@ -236,6 +245,10 @@ def main():
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"),
                         help="where the Markdown table goes (default bench/results.md)")
     parser.add_argument("--no-readme", action="store_true", help="leave bench/README.md alone")
+    parser.add_argument("--transfer-runs", type=int, default=20,
+                        help="runs of the short transfer figures (the long ones take a quarter)")
+    parser.add_argument("--no-transfers", action="store_true",
+                        help="leave out the transfers over pty pairs and the growth table")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
@@ -298,6 +311,8 @@ def main():
             through.append(t["transfer_ns"])
             direct.append(d["transfer_ns"])
 
+    extra = measure_kestra_growth(build, fixture, kestra, args.runs, log)
+
     writes = {}
     if shutil.which("strace"):
         log("write calls, under strace")
@@ -305,7 +320,14 @@ def main():
             argv, marker, key = table[name]
             writes[name] = count_writes(bench, argv, marker, key)
 
+    transfer_report = ""
+    if not args.no_transfers:
+        rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
+        transfer_report = transfers.render_transfers(rows, growth)
+
     report = render(names, samples, through, direct, writes, info, screens, args)
+    report += "\n" + render_kestra_growth(extra)
+    report += "\n" + transfer_report if transfer_report else ""
     print(report)
     with open(args.results, "w") as f:
         f.write(report)
@@ -313,8 +335,98 @@ def main():
         update_readme(report)
 
 
+def variant_fixture(fixture, name, fields, stage_files=0, dsz=None):
+    """A copy of the fixture with other settings: fields maps field numbers (0-based) to text."""
+    path = fixture + "-" + name
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    shutil.copytree(fixture, path)
+    with open(os.path.join(fixture, "param.dat"), "rb") as f:
+        lines = f.read().decode().split("\r\n")[:-1]
+    for i, text in fields.items():
+        lines[i] = text
+    with open(os.path.join(path, "param.dat"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode())
+    stage = os.path.join(path, "stage")
+    os.makedirs(stage, exist_ok=True)
+    for i in range(stage_files):
+        with open(os.path.join(stage, f"other{i:06d}.dat"), "wb") as f:
+            f.write(b"x")
+    if dsz:
+        shutil.copy(dsz, os.path.join(path, "dsz.com"))
+    return path
+
+
+def measure_kestra_growth(build, fixture, kestra, runs, log):
+    """kestra's figures beside the main table: each with its counterpart in the same run."""
+    out = []
+    standin = os.path.join(build, "bench-standin")
+
+    def pairs(label, first, second, count=runs):
+        a, b = [], []
+        for i in range(count + 1):
+            x, y = first(), second()
+            if i > 0:
+                a.append(x)
+                b.append(y)
+        return a, b
+
+    log("kestra: the batch menu's key, screen style 1")
+    bench = Bench(build, fixture)
+    try:
+        batch, single = pairs(
+            "batch key",
+            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B", "--",
+                                *kestra)["key_done_ns"],
+            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
+                                *kestra)["key_done_ns"])
+        out.append(("key B, the batch menu, to screen done", ms_with_spread(batch),
+                    f"{ratio(median(batch), median(single))} the key S"))
+    except RuntimeError as e:
+        out.append(("key B, the batch menu, to screen done", "not measured", str(e)[:80]))
+    style1 = Bench(build, variant_fixture(fixture, "style1", {1: "1"}))
+    try:
+        one, zero = pairs(
+            "style 1",
+            # Style 1 writes the screen file's bytes as they are, then shows the cursor.
+            lambda: style1.drive("screen", "--marker", "\\e[?25h", "--", *kestra)["start_ns"],
+            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
+                                *kestra)["start_ns"])
+        out.append(("start to first screen, screen style 1", ms_with_spread(one),
+                    f"{ratio(median(one), median(zero))} style 0"))
+    except RuntimeError as e:
+        out.append(("start to first screen, screen style 1", "not measured", str(e)[:80]))
+
+    log("kestra: staged receive, key to DSZ's start, stage directory empty and of 100,000 files")
+    if os.path.exists(os.path.join(fixture, "batch.bsv")):
+        empty = Bench(build, variant_fixture(fixture, "staged-empty", {6: "NO"}, 0, standin))
+        full = Bench(build, variant_fixture(fixture, "staged-full", {6: "NO"}, 100000, standin))
+
+        def staged(b):
+            return b.drive("transfer", "--marker", KESTRA_MARKER, "--stamp", b.stamp,
+                           "--step", "B", KESTRA_MARKER, "--go", "C", "--",
+                           *kestra)["transfer_ns"]
+        try:
+            e, f = pairs("staged", lambda: staged(empty), lambda: staged(full),
+                         max(5, runs // 4))
+            out.append(("staged receive, key to DSZ start, stage directory of 100,000 files",
+                        ms_with_spread(f), f"{ratio(median(f), median(e))} the empty stage "
+                        f"({median(e) / 1e6:.2f} ms); goal at most 1.2x"))
+        except RuntimeError as err:
+            out.append(("staged receive, key to DSZ start", "not measured", str(err)[:80]))
+    return out
+
+
+def render_kestra_growth(rows):
+    lines = ["kestra beside its own counterparts, measured in the same run, interleaved.\n",
+             "| figure | ms | against |", "|---|---|---|"]
+    for label, measured, against in rows:
+        lines.append(f"| {label} | {measured} | {against} |")
+    return "\n".join(lines) + "\n"
+
+
 def render(names, samples, through, direct, writes, info, screens, args):
-    peers = ["floor", "floor-answer", "dialog", "whiptail"]
+    peers = ["floor", "floor-answer", "floor-static", "dialog", "whiptail"]
     k = samples["kestra"]
     lines = []
     add = lines.append

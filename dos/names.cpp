@@ -191,7 +191,11 @@ Matches matchFiles(std::string_view pattern) {
         std::string_view name = entry->d_name;
         if (hidden(name) || !wildcardMatch(parts.last, name)) continue;
         std::string path = joinPath(directory, name);
-        if (!isRegularFile(path)) continue;
+        // The entry's type saves a stat a name; links and file systems that leave it out
+        // need one.
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) regular = isRegularFile(path);
+        if (!regular) continue;
         matches.paths.push_back(path);
         if (!hasWildcards(parts.last)) break;
     }

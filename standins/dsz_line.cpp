@@ -9,8 +9,9 @@ const char* const kDszUsage =
     "  sb FILES...    send with YMODEM, 1K blocks (lrzsz sb -k)\n"
     "  rz [DIR]       receive with ZMODEM into DIR or the current directory\n"
     "  rz -r [DIR]    resume an interrupted ZMODEM receive in DIR\n"
-    "  rb -g [DIR]    receive with YMODEM: lrzsz has no YMODEM-G receive, so this asks\n"
-    "                 for plain YMODEM, which YMODEM-G senders fall back to\n"
+    "  rb [DIR]       receive with YMODEM (lrzsz rb -b)\n"
+    "  rb -g [DIR]    receive with YMODEM-G: streamed, no acknowledgements; any error\n"
+    "                 cancels the whole transfer\n"
     "Port N is the device in KESTRA_COMN, else /dev/ttyS(N-1); port 1 when none is named.\n"
     "Existing files are never overwritten: a received file whose name is taken is kept\n"
     "as NAME.0, NAME.1 and so on. Wildcards (* and ?) in the names to send are expanded.\n";
@@ -68,8 +69,10 @@ DszRequest parseDszLine(const std::vector<std::string>& words) {
                        port);
     }
     if (equalsIgnoringCase(command, "rb")) {
-        if (at < words.size() && equalsIgnoringCase(words[at], "-g")) ++at;
-        return receive(DszAction::ReceiveYmodem, words, at, port);
+        bool streaming = at < words.size() && equalsIgnoringCase(words[at], "-g");
+        if (streaming) ++at;
+        return receive(streaming ? DszAction::ReceiveYmodemG : DszAction::ReceiveYmodem, words, at,
+                       port);
     }
     return failed("\"" + command + "\" is not a command of this DSZ (sz, sb, rz, rz -r, rb -g)");
 }

@@ -3,7 +3,15 @@
 #include <string>
 #include <vector>
 
-enum class DszAction { None, SendZmodem, SendYmodem, ReceiveZmodem, ResumeZmodem, ReceiveYmodem };
+enum class DszAction {
+    None,
+    SendZmodem,
+    SendYmodem,
+    ReceiveZmodem,
+    ResumeZmodem,
+    ReceiveYmodem,
+    ReceiveYmodemG
+};
 
 struct DszRequest {
     std::string error; // one line saying what is wrong; empty when the line is understood

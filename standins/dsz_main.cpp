@@ -4,16 +4,6 @@
 #include "standins/message.h"
 #include "standins/standin.h"
 
-namespace {
-// Until there is a YMODEM-G receiver here, "rb -g" says how it is carried out.
-void sayYmodemGFallback(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (equalsIgnoringCase(argv[i], "-g"))
-            say("YMODEM-G is received as plain YMODEM (lrzsz has no YMODEM-G receiver); "
-                "YMODEM-G senders fall back to it");
-}
-} // namespace
-
 int main(int argc, char** argv) {
     setMessageProgram("dsz");
     DszRequest request = parseDszLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,10 +25,8 @@ int main(int argc, char** argv) {
     case DszAction::SendYmodem: job.kind = ToolKind::YmodemSend; break;
     case DszAction::ReceiveZmodem: job.kind = ToolKind::ZmodemReceive; break;
     case DszAction::ResumeZmodem: job.kind = ToolKind::ZmodemResume; break;
-    case DszAction::ReceiveYmodem:
-        job.kind = ToolKind::YmodemReceive;
-        sayYmodemGFallback(argc, argv);
-        break;
+    case DszAction::ReceiveYmodem: job.kind = ToolKind::YmodemReceive; break;
+    case DszAction::ReceiveYmodemG: job.kind = ToolKind::YmodemGReceive; break;
     case DszAction::None: return 2;
     }
     return runTransfer(job);

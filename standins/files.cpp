@@ -12,27 +12,32 @@
 
 namespace {
 
+// One open and one fstat: the file exists, can be read and is a regular file. O_NONBLOCK
+// keeps a FIFO from holding the check up.
 bool checkSendFile(const std::string& name) {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0) {
-        say(name + ": " + std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        say(name + " is a directory, not a file");
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        say(name + " is not a regular file");
-        return false;
-    }
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        say(name + " cannot be read: " + std::strerror(errno));
+        int error = errno;
+        if (error == EACCES || error == EPERM)
+            say(name + " cannot be read: " + std::strerror(error));
+        else
+            say(name + ": " + std::strerror(error));
         return false;
     }
+    struct stat st {};
+    bool good = fstat(fd, &st) == 0;
+    int error = errno;
     close(fd);
-    return true;
+    if (!good) {
+        say(name + ": " + std::strerror(error));
+    } else if (S_ISDIR(st.st_mode)) {
+        say(name + " is a directory, not a file");
+        good = false;
+    } else if (!S_ISREG(st.st_mode)) {
+        say(name + " is not a regular file");
+        good = false;
+    }
+    return good;
 }
 
 } // namespace

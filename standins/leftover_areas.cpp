@@ -42,6 +42,11 @@ void lockReceiveArea(const std::string& scratch) {
 
 void recoverLeftoverAreas(const std::string& dir) {
     const std::string base = dir.empty() ? "." : dir;
+    // A directory's link count is 2 plus its subdirectories: at 2 there is no area to find,
+    // and a directory of many files is not read through for nothing. (File systems that
+    // do not count, such as Btrfs with 1, are read.)
+    struct stat here {};
+    if (stat(base.c_str(), &here) == 0 && here.st_nlink == 2) return;
     for (const std::string& name : areasIn(base)) {
         const std::string scratch = base + "/" + name;
         int fd = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -1,6 +1,7 @@
 #include "standins/line.h"
 
 #include "posix/clock.h"
+#include "standins/line_settings.h"
 #include "standins/message.h"
 #include "standins/port_number.h"
 
@@ -41,7 +42,7 @@ void drain(int fd, double seconds) {
     double until = now() + seconds;
     int pending = 0;
     while (ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && now() < until) {
-        timespec pause{0, 20 * 1000 * 1000};
+        timespec pause{0, 1000 * 1000}; // a pty's reader empties it within a millisecond
         nanosleep(&pause, nullptr);
     }
 #else
@@ -96,12 +97,18 @@ bool openLine(int port, SerialLine& line) {
 
 bool setRawMode(SerialLine& line, int speed) {
     termios mode = line.savedMode;
-    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                           ICRNL | IXON | IXOFF | IXANY);
+    if (!applyLineSettings(line.fd, line.port)) return false;
+    if (tcgetattr(line.fd, &mode) != 0) mode = line.savedMode;
+    // stty raw -echo cs8 -parenb clocal: the speed, hardware flow control and stop bits stay
+    // as the user set them. Software flow control goes: it would take XON and XOFF out of the
+    // data of the protocols that do not escape them. clocal lets a line without a carrier
+    // signal (three wires, a null-modem cable) carry the transfer.
+    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
+                                           INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
-    mode.c_cflag |= CS8 | CLOCAL | CREAD;
+    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    mode.c_cflag |= CS8 | CREAD | CLOCAL;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     if (speed != 0) {
@@ -117,7 +124,6 @@ bool setRawMode(SerialLine& line, int speed) {
         say(portName(line) + " refuses raw mode: " + std::strerror(errno));
         return false;
     }
-    tcflush(line.fd, TCIFLUSH);
     int flags = fcntl(line.fd, F_GETFL);
     if (flags >= 0) fcntl(line.fd, F_SETFL, flags & ~O_NONBLOCK);
     return true;

@@ -16,7 +16,10 @@ struct SerialLine {
 // on it. Says what is wrong and returns false when any of that fails.
 bool openLine(int port, SerialLine& line);
 
-// raw -echo cs8 clocal -crtscts, the speed when it is not 0; stale input is discarded.
+// The settings of KESTRA_COMn_STTY, then raw -echo cs8 -parenb clocal, the speed when it is
+// not 0;
+// flow control and the rest stay as found. Waiting input is kept: it may
+// be the peer's handshake, and every protocol here skips what it cannot use.
 bool setRawMode(SerialLine& line, int speed);
 
 // Writes bytes, waiting at most a few seconds for a line that does not drain.

@@ -18,6 +18,7 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::ZmodemReceive:
     case ToolKind::ZmodemResume: return {"rz", "lrz"};
     case ToolKind::YmodemReceive: return {"rb", "lrb"};
+    case ToolKind::YmodemGReceive: return {};
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive: return {"kermit", "gkermit"};
     }
@@ -59,6 +60,7 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::ZmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
+    case ToolKind::YmodemGReceive: return args;
     case ToolKind::YmodemReceive:
         // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
         // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
@@ -84,7 +86,7 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
                          "set line \\&_[1]\n"
                          "if fail exit 1\n";
     if (speed != 0) script += "set speed " + std::to_string(speed) + "\nif fail exit 1\n";
-    script += "set flow none\n"
+    script += "set flow keep\n"
               "set parity none\n"
               "set file type binary\n"
               "set file names literal\n"

@@ -5,11 +5,12 @@
 #include <vector>
 
 enum class ToolKind {
-    ZmodemSend,    // sz -b
-    YmodemSend,    // sb -k
-    ZmodemReceive, // rz -b -U --junk-path -E
-    ZmodemResume,  // rz -b -U --junk-path -r
-    YmodemReceive, // rb -b -E --junk-path
+    ZmodemSend,     // sz -b
+    YmodemSend,     // sb -k
+    ZmodemReceive,  // rz -b -U --junk-path -E
+    ZmodemResume,   // rz -b -U --junk-path -r
+    YmodemReceive,  // rb -b -E --junk-path
+    YmodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
     KermitSend,
     KermitReceive,
 };

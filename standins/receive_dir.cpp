@@ -10,8 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 namespace {
 
@@ -45,7 +49,13 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
     }
     char buffer[65536];
     bool good = true;
-    for (;;) {
+    // Where the file system shares blocks between files, the copy costs no data at all.
+#ifdef FICLONE
+    bool cloned = ioctl(out, FICLONE, in) == 0;
+#else
+    bool cloned = false;
+#endif
+    while (!cloned) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
@@ -170,24 +180,31 @@ bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
     }
     area.scratch = path.data();
     lockReceiveArea(area.scratch);
-    if (!resume) return true;
-    for (const std::string& name : entries(dirPath(dir))) {
-        std::string from = dirPath(dir) + "/" + name;
-        struct stat st {};
-        if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        KeptCopy copy;
-        copy.name = name;
-        if (!copyFile(from, area.scratch + "/" + name, st, copy)) {
-            say("cannot copy " + from + " for the resume: " + std::strerror(errno));
-            area.copies.clear();
-            for (const std::string& made : entries(area.scratch))
-                unlink((area.scratch + "/" + made).c_str());
-            rmdir(area.scratch.c_str());
-            area.scratch.clear();
-            return false;
-        }
-        area.copies.push_back(copy);
+    area.resume = resume;
+    return true;
+}
+
+bool keepResumeCopy(ReceiveArea& area, const std::string& announced) {
+    if (!area.resume || area.scratch.empty()) return true;
+    std::string name = announced.substr(announced.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == "..") return true;
+    for (const KeptCopy& copy : area.copies)
+        if (copy.name == name) return true;
+    std::string from = dirPath(area.dir) + "/" + name;
+    std::string to = area.scratch + "/" + name;
+    struct stat st {};
+    struct stat here {};
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Received already in this batch: the receiver has its own file of the name.
+    if (lstat(to.c_str(), &here) == 0) return true;
+    KeptCopy copy;
+    copy.name = name;
+    if (!copyFile(from, to, st, copy)) {
+        say("cannot copy " + from + " for the resume: " + std::strerror(errno));
+        unlink(to.c_str());
+        return false;
     }
+    area.copies.push_back(copy);
     return true;
 }
 

@@ -8,10 +8,11 @@
 // own name, or, when that name is taken, as NAME.0, NAME.1 and so on. An existing file is
 // never deleted, shortened or rewritten.
 //
-// For a resume the area starts with copies of the directory's files. A copy that the
-// program only extended (its first bytes still those of the original) replaces the original:
-// that is the interrupted file, continued. A copy that was rewritten mixes two files and is
-// dropped with a message; a copy left alone is dropped.
+// For a resume the area gets a copy of a file of the directory when the sender names it,
+// before the program hears the name (keepResumeCopy), so that the cost does not grow with
+// the files that are not sent. A copy that the program only extended (its first bytes still those
+// of the original) replaces the original: that is the interrupted file, continued. A copy that was
+// rewritten mixes two files and is dropped with a message; a copy left alone is dropped.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -27,12 +28,19 @@ struct KeptCopy {
 struct ReceiveArea {
     std::string dir;     // the receive directory as given; empty: the current directory
     std::string scratch; // the private area, empty until made
+    bool resume = false;
     std::vector<KeptCopy> copies;
 };
 
-// Makes the area in dir, with copies of dir's files when resuming. Says what is wrong and
-// returns false on failure, leaving nothing behind.
+// Makes the area in dir. Says what is wrong and returns false on failure, leaving nothing
+// behind.
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area);
+
+// For a resume: the sender has named a file; when the directory holds a regular file of
+// that name (its last component) that the area has neither copied nor received, the area
+// gets a copy (a clone where the file system can). False, with a message, when the copy
+// fails.
+bool keepResumeCopy(ReceiveArea& area, const std::string& announced);
 
 // A value that changes whenever a file in the area changes.
 std::uint64_t receiveAreaSignature(const ReceiveArea& area);

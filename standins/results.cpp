@@ -4,6 +4,8 @@
 #include "standins/message.h"
 #include "standins/pause.h"
 #include "standins/port_number.h"
+#include "standins/receive_dir.h"
+#include "standins/received_names.h"
 #include "standins/standin.h"
 #include "standins/transfer_report.h"
 #include "standins/transfer_run.h"
@@ -121,6 +123,7 @@ const char* protocolName(ToolKind kind) {
     case ToolKind::ZmodemResume: return "ZMODEM";
     case ToolKind::YmodemSend:
     case ToolKind::YmodemReceive: return "YMODEM";
+    case ToolKind::YmodemGReceive: return "YMODEM-G";
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive: return "Kermit";
     }
@@ -172,7 +175,28 @@ void noteArrivals(const ReceiveArea& area, TransferRun& run) {
     run.arrived = found;
 }
 
+// Where the file was put: under its own (printable) name or the first NAME.N free then, so
+// looking at those in turn finds it without reading the whole directory.
+bool findPlaced(const std::string& dir, ArrivedFile& file) {
+    std::string base = printableName(file.name);
+    for (int attempt = 0; attempt <= 1000; ++attempt) {
+        std::string name = candidateName(base, attempt);
+        struct stat st {};
+        if (lstat(((dir.empty() ? std::string(".") : dir) + "/" + name).c_str(), &st) != 0)
+            return false;
+        if (st.st_dev == file.device && st.st_ino == file.inode) {
+            file.placedAs = name;
+            return true;
+        }
+    }
+    return false;
+}
+
 void notePlaced(const std::string& dir, TransferRun& run) {
+    bool allFound = true;
+    for (ArrivedFile& file : run.arrived)
+        if (!findPlaced(dir, file)) allFound = false;
+    if (allFound) return;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) return;
     std::map<std::pair<dev_t, ino_t>, std::string> names;

@@ -5,6 +5,7 @@
 #include "standins/message.h"
 #include "standins/own_progress.h"
 #include "standins/progress.h"
+#include "standins/resume_tap.h"
 #include "standins/terminal_filter.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -25,13 +27,50 @@ namespace {
 
 volatile sig_atomic_t endSignal = 0;
 
-void noteEnd(int) {
-    endSignal = 1;
+// Written to by the handlers of SIGCHLD and the end signals, so that one poll waits for the
+// program's end, an end request and the watchdog's next second at once.
+int wakeFds[2] = {-1, -1};
+
+void wake() {
+    int saved = errno;
+    if (wakeFds[1] >= 0) {
+        ssize_t ignored = write(wakeFds[1], "", 1);
+        (void)ignored;
+    }
+    errno = saved;
 }
 
-void pause(long milliseconds) {
-    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000 * 1000};
-    nanosleep(&t, nullptr);
+void noteEnd(int) {
+    endSignal = 1;
+    wake();
+}
+
+void noteChild(int) {
+    wake();
+}
+
+bool openWakePipe() {
+    if (wakeFds[0] >= 0) return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    wakeFds[0] = fds[0];
+    wakeFds[1] = fds[1];
+    return true;
+}
+
+// Sleeps until a signal handler writes to the pipe or seconds pass; passes on the bytes of
+// a resume's tap meanwhile.
+void waitForWake(double seconds, ResumeTap* tap = nullptr) {
+    int milliseconds = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
+    pollfd p[3] = {{wakeFds[0], POLLIN, 0}, {}, {}};
+    int count = 1 + (tap != nullptr ? resumeTapFds(*tap, p + 1) : 0);
+    if (poll(p, static_cast<nfds_t>(count), milliseconds) <= 0) return;
+    if (p[0].revents != 0) {
+        char drained[64];
+        while (read(wakeFds[0], drained, sizeof drained) > 0) {
+        }
+    }
+    if (tap != nullptr) pumpResumeTap(*tap, p + 1, count - 1);
 }
 
 bool readWhole(const std::string& path, std::string& text) {
@@ -96,9 +135,9 @@ void dieWithStandin(pid_t standin) {
     if (getppid() != standin) _exit(127); // it is gone already
 }
 
-[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script,
+[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script, int lineFd,
                              pid_t standin) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
         signal(sig, SIG_DFL);
     dieWithStandin(standin);
     sigset_t none;
@@ -111,8 +150,8 @@ void dieWithStandin(pid_t standin) {
             fcntl(script, F_SETFD, 0);
         }
     } else {
-        dup2(line.fd, STDIN_FILENO);
-        dup2(line.fd, STDOUT_FILENO);
+        dup2(lineFd, STDIN_FILENO);
+        dup2(lineFd, STDOUT_FILENO);
     }
     if (run.quiet) {
         // C-Kermit opens the line itself; its own terminal must not read or write it.
@@ -129,6 +168,7 @@ void dieWithStandin(pid_t standin) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
         _exit(127);
     }
+    if (run.inProcess != nullptr) _exit(run.inProcess(line.fd));
     std::vector<char*> argv;
     for (const std::string& arg : run.args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -145,7 +185,7 @@ int endChild(pid_t child) {
     int status = 0;
     while (now() < until) {
         if (waitpid(child, &status, WNOHANG) == child) return status;
-        pause(50);
+        waitForWake(until - now());
     }
     kill(child, SIGKILL);
     waitForChild(child, status);
@@ -155,6 +195,7 @@ int endChild(pid_t child) {
 } // namespace
 
 void holdEndSignals() {
+    openWakePipe();
     struct sigaction onEnd {};
     onEnd.sa_handler = noteEnd;
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
@@ -176,14 +217,28 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         }
     }
     IgnoredSignals oldSignals = ignoreKeyboardSignals();
+    struct sigaction onChild {};
+    struct sigaction oldChild {};
+    onChild.sa_handler = noteChild;
+    onChild.sa_flags = SA_NOCLDSTOP;
+    if (!openWakePipe()) say(std::string("cannot make a pipe: ") + std::strerror(errno));
+    sigaction(SIGCHLD, &onChild, &oldChild);
 
+    ResumeTap tap;
+    ResumeTap* tapping = nullptr;
+    if (run.resumeArea != nullptr && openResumeTap(tap, *run.resumeArea, line.fd)) tapping = &tap;
     const pid_t standin = getpid();
     // C-Kermit shows names on standard output, lrzsz on standard error.
     FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
-    if (child == 0) startChild(run, line, script, standin);
+    if (child == 0)
+        startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd, standin);
     restoreOutput(output);
     if (script >= 0) close(script);
+    if (tapping != nullptr) { // the program's end of the socket is the program's alone
+        close(tap.childFd);
+        tap.childFd = -1;
+    }
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
     } else {
@@ -214,12 +269,14 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
                     break;
                 }
             }
-            pause(100);
+            waitForWake(nextSample - now(), tapping);
         }
         endOwnProgress(progress);
         outcome.status = exitCode(status);
     }
+    if (tapping != nullptr) closeResumeTap(tap);
     finishFilteredOutput(output);
     restoreKeyboardSignals(oldSignals);
+    sigaction(SIGCHLD, &oldChild, nullptr);
     return outcome;
 }

@@ -20,6 +20,12 @@ struct ProtocolRun {
     bool quiet = false;          // standard error is the line too: the program's goes nowhere
     bool ownProgress = false;    // the program shows none: the stand-in shows its own
     std::int64_t sendBytes = -1; // a send: the size of the files, for the time left
+    // Set for a protocol the stand-in carries out itself: the child runs it on the line's
+    // descriptor instead of starting path, and ends with its result.
+    int (*inProcess)(int lineFd) = nullptr;
+    // A resume: the program's input and output pass through the stand-in, which copies each
+    // file the sender names into the area before the program sees the name (resume_tap.h).
+    ReceiveArea* resumeArea = nullptr;
 };
 
 struct RunOutcome {

@@ -10,6 +10,7 @@
 #include "standins/refusal.h"
 #include "standins/run_protocol.h"
 #include "standins/transfer_run.h"
+#include "standins/ymodem_g.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -93,7 +94,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    std::string path = findTool(names);
+    bool ownProtocol = job.kind == ToolKind::YmodemGReceive;
+    std::string path = ownProtocol ? "dsz" : findTool(names);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
@@ -145,6 +147,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.speed = job.speed;
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
+    if (ownProtocol) run.inProcess = receiveYmodemG;
+    if (job.kind == ToolKind::ZmodemResume) run.resumeArea = &area;
     run.quiet = report.lineIsTerminal;
     run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
     run.sendBytes = sending ? totalSize(files) : -1;

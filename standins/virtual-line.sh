@@ -78,7 +78,7 @@ classify() {
     *" 01 "??" "??" 53 "*) echo kermit-sender ;;                    # a Send-Init packet
     *" 01 "??" "??" 4e "*) echo kermit-receiver ;;                  # a NAK: a receive waits
     " 01 00 ff "* | " 02 00 ff "*) echo ymodem-sender ;;           # block 0, after our "C"
-    *" 43 "* | *" 15 "*) echo ymodem-receiver ;;                    # "C" or NAK
+    *" 43 "* | *" 15 "* | *" 47 "*) echo ymodem-receiver ;;         # "C", NAK or "G"
     *) echo unknown ;;
     esac
 }

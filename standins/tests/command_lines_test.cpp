@@ -23,8 +23,9 @@ TEST(StandinDszLine, ReadsTheLinesKestraBuilds) {
         {{"port", "2", "rz"}, DszAction::ReceiveZmodem, 2, {}, ""},
         {{"port", "3", "rz", "-r", "/in"}, DszAction::ResumeZmodem, 3, {}, "/in"},
         {{"port", "3", "rz", "-r"}, DszAction::ResumeZmodem, 3, {}, ""},
-        {{"port", "1", "rb", "-g", "/in"}, DszAction::ReceiveYmodem, 1, {}, "/in"},
-        {{"port", "1", "rb", "-g"}, DszAction::ReceiveYmodem, 1, {}, ""},
+        {{"port", "1", "rb", "-g", "/in"}, DszAction::ReceiveYmodemG, 1, {}, "/in"},
+        {{"port", "1", "rb", "-g"}, DszAction::ReceiveYmodemG, 1, {}, ""},
+        {{"port", "1", "rb", "/in"}, DszAction::ReceiveYmodem, 1, {}, "/in"},
         {{"PORT", "02", "SZ", "x"}, DszAction::SendZmodem, 2, {"x"}, ""},
         {{"sz", "x"}, DszAction::SendZmodem, 1, {"x"}, ""},
     };

@@ -242,7 +242,7 @@ ymodem_send)
     ;;
 ymodem_g)
     start_line
-    "$bin/dsz.com" 2>&1 | grep -q "lrzsz has no YMODEM-G receive" || fail "usage says nothing of YMODEM-G"
+    "$bin/dsz.com" 2>&1 | grep -q "receive with YMODEM-G: streamed" || fail "usage says nothing of YMODEM-G"
     # The same name twice in one batch: the second is kept under a new name.
     mkdir "$work/farout/again"
     head -c 1000 /dev/urandom > "$work/farout/again/first.bin"
@@ -254,6 +254,57 @@ ymodem_g)
     same "$work/out/Second File.bin" "$work/in/Second File.bin"
     same "$work/farout/again/first.bin" "$work/in/first.bin.0"
     expect_only "$work/in" first.bin "Second File.bin" first.bin.0
+    ;;
+ymodem_g_damaged)
+    # A relay between the line and the sender changes one byte of the stream: the transfer
+    # is cancelled, and what is kept is only what arrived intact.
+    start_line
+    relayed=$work/relayed
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 150000 &
+    pids+=($!)
+    sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
+    (cd "$work/farout" && exec timeout 90 sb -k first.bin "Second File.bin" \
+        < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
+    pids+=("$!")
+    standin dsz.com port 1 rb -g "$work/in"
+    expect_status 1
+    expect_message "YMODEM-G transfer cancelled: a block arrived damaged; first.bin is incomplete"
+    expect_only "$work/in" first.bin
+    kept=$(stat -c %s "$work/in/first.bin")
+    if [ "$kept" -ge 150000 ] || [ "$kept" -le 100000 ]; then fail "kept $kept bytes"; fi
+    cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
+    ;;
+line_settings)
+    # The protocol program sees the line as the user set it, in raw 8-bit mode; afterwards
+    # the line is as it was.
+    start_line
+    mkdir "$work/fake"
+    printf '#!/bin/sh\nstty -a > "%s/seen"\n' "$work" > "$work/fake/sz"
+    chmod 755 "$work/fake/sz"
+    stty crtscts 9600 echo icanon < "$near"
+    mode=$(stty -g < "$near")
+    cd "$work/out" && PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 0
+    for word in crtscts -echo -icanon cs8 -parenb -ixon -opost "speed 9600"; do
+        grep -qe "$word" "$work/seen" || fail "the program saw no $word: $(cat "$work/seen")"
+    done
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back in its mode"
+    KESTRA_COM1_STTY="-crtscts 19200" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 0
+    if ! grep -qe "-crtscts" "$work/seen" || ! grep -q "speed 19200" "$work/seen"; then
+        fail "KESTRA_COM1_STTY was not applied: $(cat "$work/seen")"
+    fi
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after KESTRA_COM1_STTY"
+    rm "$work/seen"
+    KESTRA_COM1_STTY="no-such-setting" PATH="$work/fake:$PATH" standin dsz.com port 1 sz first.bin
+    expect_status 1
+    expect_message "KESTRA_COM1_STTY (\"no-such-setting\") was not accepted by stty for port 1"
+    [ ! -e "$work/seen" ] || fail "the transfer ran with settings stty refused"
+    [ "$(stty -g < "$near")" = "$mode" ] || fail "the line was not put back after a refusal"
     ;;
 results)
     # The summary and the log: one line a file, with its path and its size.

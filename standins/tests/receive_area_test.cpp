@@ -87,8 +87,16 @@ TEST(StandinReceiveArea, ResumeContinuesPartialFilesOnly) {
     put(dir.path + "/replaced", "abc");
     put(dir.path + "/untouched", "same");
     put(dir.path + "/resent", "whole");
+    put(dir.path + "/bystander", "not sent");
     ReceiveArea area;
     ASSERT_TRUE(openReceiveArea(dir.path, true, area));
+    EXPECT_TRUE(names(area.scratch).empty()); // nothing is copied before the sender names it
+    // As the sender names them; a directory in the name is dropped, a name twice copied once.
+    for (const char* sent : {"partial", "sub/rewritten", "replaced", "untouched", "resent",
+                             "resent", "new", "..", "."})
+        EXPECT_TRUE(keepResumeCopy(area, sent)) << sent;
+    EXPECT_EQ(names(area.scratch),
+              (std::set<std::string>{"partial", "rewritten", "replaced", "untouched", "resent"}));
     EXPECT_EQ(get(area.scratch + "/partial"), "12345");
     std::uint64_t before = receiveAreaSignature(area);
     // What a resuming receiver may do to the files it finds.
@@ -100,12 +108,23 @@ TEST(StandinReceiveArea, ResumeContinuesPartialFilesOnly) {
     EXPECT_NE(receiveAreaSignature(area), before);
     closeReceiveArea(area);
     EXPECT_EQ(names(dir.path), (std::set<std::string>{"partial", "rewritten", "replaced",
-                                                      "untouched", "resent", "new"}));
+                                                      "untouched", "resent", "new", "bystander"}));
     EXPECT_EQ(get(dir.path + "/partial"), "123456789");
     EXPECT_EQ(get(dir.path + "/rewritten"), "original text");
     EXPECT_EQ(get(dir.path + "/replaced"), "abc");
     EXPECT_EQ(get(dir.path + "/untouched"), "same");
     EXPECT_EQ(get(dir.path + "/resent"), "whole");
+    EXPECT_EQ(get(dir.path + "/bystander"), "not sent");
+}
+
+TEST(StandinReceiveArea, OnlyAResumeCopies) {
+    TempDir dir;
+    put(dir.path + "/A", "old");
+    ReceiveArea area;
+    ASSERT_TRUE(openReceiveArea(dir.path, false, area));
+    EXPECT_TRUE(keepResumeCopy(area, "A"));
+    EXPECT_TRUE(names(area.scratch).empty());
+    closeReceiveArea(area);
 }
 
 TEST(StandinReceiveArea, RefusesADirectoryItCannotWrite) {

@@ -1,0 +1,343 @@
+"""The transfer path: the stand-ins against the protocol programs run directly, each pair in
+the same run over one socat pty pair with lrzsz or Kermit at the far end, and how the
+stand-ins' costs grow with the directories they work in.
+
+Used by bench.py (measure_transfers); every figure is a ratio of two things measured here,
+interleaved, one run of each in turn.
+"""
+
+import filecmp
+import re
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+class Line:
+    """A socat pty pair: near is where the stand-in or the direct program works, far the peer."""
+
+    def __init__(self, work):
+        self.near = os.path.join(work, "near")
+        self.far = os.path.join(work, "far")
+        self.socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={self.near}", f"pty,raw,echo=0,link={self.far}"],
+            stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(self.near) and os.path.exists(self.far):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("socat made no pty pair")
+
+    def drain(self):
+        """Puts both ends in raw mode and drops what waits in their input."""
+        for path in (self.far, self.near):
+            fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            subprocess.run(["stty", "raw", "-echo", "-ixon", "-ixoff", "-crtscts"], stdin=fd,
+                           check=True)
+            try:
+                while os.read(fd, 65536):
+                    pass
+            except (BlockingIOError, OSError):
+                pass
+            os.close(fd)
+
+    def start(self, path, argv, cwd, env=None):
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+        p = subprocess.Popen(["timeout", "120", *argv], cwd=cwd, stdin=fd, stdout=fd,
+                             stderr=subprocess.DEVNULL, env=env)
+        os.close(fd)
+        return p
+
+    def close(self):
+        self.socat.kill()
+        self.socat.wait()
+
+
+def timed(run):
+    t = time.monotonic_ns()
+    status = run()
+    return time.monotonic_ns() - t, status
+
+
+class Transfers:
+    def __init__(self, build, work):
+        self.standins = os.path.join(build, "standins")
+        self.work = work
+        # As in the line tests: on ptys lrzsz's tcflush can drop the last bytes of a handshake
+        # (which a UART does not), holding a transfer up for many seconds; the library makes it
+        # a no-op for lrzsz's programs, direct and through the stand-ins alike.
+        noflush = os.path.join(build, "bench-noflush.so")
+        subprocess.run(["g++", "-std=c++20", "-O2", "-shared", "-fPIC",
+                        os.path.join(ROOT, "standins", "tests", "noflush.cpp"), "-o", noflush,
+                        "-ldl"], check=True)
+        os.environ["LD_PRELOAD"] = noflush
+        self.line = Line(work)
+        self.env = dict(os.environ, KESTRA_COM1=self.line.near, KESTRA_STALL_SECONDS="60")
+
+    def dsz(self, *args, cwd, env=None):
+        return subprocess.run(["timeout", "120", os.path.join(self.standins, "dsz.com"),
+                               "port", "1", *args], cwd=cwd, env=env or self.env,
+                              stderr=subprocess.DEVNULL).returncode
+
+    def superk(self, *args, cwd):
+        return subprocess.run(["timeout", "120", os.path.join(self.standins, "superk"),
+                               "p1", *args], cwd=cwd, env=self.env,
+                              stderr=subprocess.DEVNULL).returncode
+
+    def near(self, argv, cwd):
+        """A protocol program run directly on the near end, as a user would run it."""
+        p = self.line.start(self.line.near, argv, cwd)
+        return p.wait()
+
+    def pair(self, far_argv, far_cwd, near_run, head_start=0.0):
+        """One transfer: the far end first, then the near end; the near end's time."""
+        self.line.drain()
+        far = self.line.start(self.line.far, far_argv, far_cwd)
+        if head_start:
+            time.sleep(head_start)
+        ns, status = timed(near_run)
+        far_status = far.wait()
+        if status != 0 or far_status != 0:
+            raise RuntimeError(f"transfer failed ({status}, far {far_status}): {far_argv}")
+        return ns
+
+
+def make_file(path, size):
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            n = min(left, 1 << 20)
+            f.write(os.urandom(n))
+            left -= n
+
+
+def fill_directory(path, count):
+    os.makedirs(path, exist_ok=True)
+    for i in range(count):
+        with open(os.path.join(path, f"other{i:06d}.dat"), "wb") as f:
+            f.write(b"x")
+
+
+def kermit_direct_script(receive):
+    """What superk hands C-Kermit (protocol_commands.cpp), for running C-Kermit directly."""
+    script = ("set modem type none\nset carrier-watch off\nset line \\&_[1]\nif fail exit 1\n"
+              "set flow keep\nset parity none\nset file type binary\nset file names literal\n"
+              "set transfer display brief\n")
+    if receive:
+        script += ("set receive pathnames off\nset file collision rename\n"
+                   "set file incomplete discard\nreceive\n")
+    else:
+        script += ("set send pathnames off\n"
+                   "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\nsend\n")
+    return script + "if fail exit 1\nexit 0\n"
+
+
+def measure_transfers(build, runs, log):
+    """Returns the rows of the transfer table and of the growth table, as Markdown lines."""
+    work = tempfile.mkdtemp(prefix="kestra-bench-transfers-")
+    rows, growth = [], []
+    t = None
+    saved_preload = os.environ.get("LD_PRELOAD")
+    try:
+        t = Transfers(build, work)
+        out, rx = os.path.join(work, "out"), os.path.join(work, "rx")
+        os.makedirs(out)
+        os.makedirs(rx)
+
+        def clear(d):
+            for name in os.listdir(d):
+                p = os.path.join(d, name)
+                shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+
+        def check(a, b):
+            if not filecmp.cmp(a, b, shallow=False):
+                raise RuntimeError(f"{b} differs from {a}")
+
+        small, big = os.path.join(out, "small.bin"), os.path.join(out, "big.bin")
+        medium = os.path.join(out, "medium.bin")
+        make_file(small, 1024)
+        make_file(medium, 4 << 20)
+        make_file(big, 64 << 20)
+
+        def send_pairs(label, far_argv, name, direct_argv, standin_args, count, head_start=0.0):
+            direct, standin = [], []
+            for i in range(count + 1):
+                for which in ("direct", "standin"):
+                    clear(rx)
+                    if which == "direct":
+                        ns = t.pair(far_argv, rx, lambda: t.near(direct_argv, out), head_start)
+                    else:
+                        ns = t.pair(far_argv, rx, lambda: t.dsz(*standin_args, cwd=out),
+                                    head_start)
+                    check(os.path.join(out, name), os.path.join(rx, name))
+                    if i > 0:  # the first of each is a warm-up
+                        (direct if which == "direct" else standin).append(ns)
+            log(f"  {label}: direct {median(direct) / 1e6:.1f} ms, "
+                f"stand-in {median(standin) / 1e6:.1f} ms")
+            return direct, standin
+
+        log("transfers: fixed cost, 1 KB ZMODEM send")
+        d, s = send_pairs("1 KB", ["rz", "-b"], "small.bin", ["sz", "-b", "small.bin"],
+                          ["sz", "small.bin"], runs)
+        diffs = sorted(b - a for a, b in zip(d, s))
+        rows.append(("fixed cost of a transfer (1 KB ZMODEM send, median of interleaved pairs)",
+                     f"+{median(diffs) / 1e6:.1f} ms ({median(d) / 1e6:.1f} against "
+                     f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
+
+        log("transfers: ZMODEM send, 64 MB")
+        d, s = send_pairs("64 MB", ["rz", "-b"], "big.bin", ["sz", "-b", "big.bin"],
+                          ["sz", "big.bin"], max(8, runs // 2))
+        r = median([a / b for a, b in zip(d, s)])
+        rows.append(("ZMODEM throughput, 64 MB, stand-in / direct (median of the pairs)",
+                     f"{r:.3f}",
+                     "at least 0.99", r >= 0.99))
+
+        log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
+        d, s = send_pairs("YMODEM", ["rb", "-b"], "medium.bin", ["sb", "-k", "medium.bin"],
+                          ["sb", "medium.bin"], max(5, runs // 4), head_start=1.0)
+        r = median(d) / median(s)
+        rows.append(("YMODEM send, receiver started first, stand-in / direct", f"{r:.3f}",
+                     "no retry: at least 0.98", r >= 0.98))
+
+        log("transfers: Kermit receive, 4 MB, from gkermit")
+        script = os.path.join(work, "receive.ksc")
+        with open(script, "w") as f:
+            f.write(kermit_direct_script(True))
+        direct, standin = [], []
+        for i in range(max(5, runs // 4) + 1):
+            for which in ("direct", "standin"):
+                clear(rx)
+                if which == "direct":
+                    run = lambda: subprocess.run(
+                        ["timeout", "120", "kermit", script, "-Y", "-H", "=", t.line.near],
+                        cwd=rx, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL).returncode
+                else:
+                    run = lambda: t.superk("m", "r", "f", rx, cwd=rx)
+                ns = t.pair(["gkermit", "-P", "-i", "-s", "medium.bin"], out, run)
+                check(medium, os.path.join(rx, "medium.bin"))
+                if i > 0:
+                    (direct if which == "direct" else standin).append(ns)
+        log(f"  Kermit: direct {median(direct) / 1e6:.1f} ms, "
+            f"stand-in {median(standin) / 1e6:.1f} ms")
+        r = median(standin) / median(direct)
+        rows.append(("Kermit receive, stand-in / C-Kermit run directly (time)", f"{r:.3f}",
+                     "within 5%: at most 1.05", r <= 1.05))
+
+        log("transfers: YMODEM-G receive against a ZMODEM receive, 64 MB")
+        zmodem, ymodem_g = [], []
+        for i in range(max(5, runs // 4) + 1):
+            for which in ("zmodem", "ymodem-g"):
+                clear(rx)
+                if which == "zmodem":
+                    ns = t.pair(["sz", "-b", "big.bin"], out, lambda: t.dsz("rz", rx, cwd=rx))
+                else:
+                    ns = t.pair(["sb", "-k", "big.bin"], out,
+                                lambda: t.dsz("rb", "-g", rx, cwd=rx))
+                check(big, os.path.join(rx, "big.bin"))
+                if i > 0:
+                    (zmodem if which == "zmodem" else ymodem_g).append(ns)
+        log(f"  ZMODEM {median(zmodem) / 1e6:.1f} ms, YMODEM-G {median(ymodem_g) / 1e6:.1f} ms")
+        r = median(zmodem) / median(ymodem_g)
+        rows.append(("YMODEM-G receive, throughput / a ZMODEM receive's", f"{r:.3f}",
+                     "streaming, at least 0.95", r >= 0.95))
+
+        log("growth: a resume (rz -r) in an empty directory and in one of 100,000 files")
+        empty, crowded = os.path.join(work, "empty"), os.path.join(work, "crowded")
+        os.makedirs(empty)
+        fill_directory(crowded, 100000)
+        with open(medium, "rb") as f:
+            half = f.read(2 << 20)
+        times = {empty: [], crowded: []}
+        for i in range(runs + 1):
+            for d in (empty, crowded):
+                partial = os.path.join(d, "medium.bin")
+                with open(partial, "wb") as f:
+                    f.write(half)
+                ns = t.pair(["sz", "-b", "medium.bin"], out, lambda: t.dsz("rz", "-r", d, cwd=d))
+                check(medium, partial)
+                os.remove(partial)
+                if i > 0:
+                    times[d].append(ns)
+        r = median(times[crowded]) / median(times[empty])
+        growth.append(("resume (`rz -r`, 2 of 4 MB here) in a directory with 100,000 other files",
+                       f"{median(times[crowded]) / 1e6:.1f} ms against "
+                       f"{median(times[empty]) / 1e6:.1f} ms empty: {r:.2f}x",
+                       "at most 1.1x", r <= 1.1))
+
+        log("growth: names by wildcard before sz starts, 10,000 and 1,000")
+        fake = os.path.join(work, "fake")
+        os.makedirs(fake)
+        shutil.copy(os.path.join(build, "bench-standin"), os.path.join(fake, "sz"))
+        stamp = os.path.join(work, "stamp")
+        env = dict(t.env, PATH=fake + ":" + os.environ.get("PATH", ""), BENCH_STAMP=stamp)
+        many, few = os.path.join(work, "many"), os.path.join(work, "few")
+        for d, count in ((many, 10000), (few, 1000)):
+            os.makedirs(d)
+            for i in range(count):
+                with open(os.path.join(d, f"f{i:05d}.dat"), "wb") as f:
+                    f.write(b"x")
+        before = {many: [], few: []}
+        for i in range(runs + 1):
+            for d in (many, few):
+                if os.path.exists(stamp):
+                    os.remove(stamp)
+                start = time.monotonic_ns()
+                if t.dsz("sz", "*.dat", cwd=d, env=env) != 0:
+                    raise RuntimeError("the wildcard send failed")
+                with open(stamp) as f:
+                    began = int(f.read())
+                if i > 0:
+                    before[d].append(began - start)
+        calls = {}
+        for d in (many, few):
+            if os.path.exists(stamp):
+                os.remove(stamp)
+            trace = os.path.join(work, "calls")
+            subprocess.run(["strace", "-c", "-o", trace, os.path.join(t.standins, "dsz.com"),
+                            "port", "1", "sz", "*.dat"], cwd=d, env=env,
+                           stderr=subprocess.DEVNULL, check=True)
+            # The directory's reads (getdents64) serve many names each, and the memory for the
+            # growing list is not a name's: both are left out.
+            left_out = ("total", "getdents64", "brk", "mmap", "munmap", "mremap")
+            with open(trace) as f:
+                counted = [line.split() for line in f if re.match(r"\s*\d", line)]
+            calls[d] = sum(int(r[3]) for r in counted if r[-1] not in left_out)
+        # To two places: a stray wait4 or poll is not a name's.
+        per_name = (calls[many] - calls[few]) / 9000
+        marginal = (median(before[many]) - median(before[few])) / 9000
+        average = median(before[many]) / 10000
+        growth.append(("10,000 names sent by wildcard, before `sz` starts",
+                       f"{median(before[many]) / 1e6:.1f} ms (1,000: "
+                       f"{median(before[few]) / 1e6:.1f} ms); {per_name:.2f} system calls a "
+                       f"name; a name adds {marginal / 1e3:.1f} us, {average / 1e3:.1f} us on "
+                       "average", "linear, at most 3 system calls a name (the directory's reads "
+                       "and memory aside)", round(per_name, 2) <= 3 and marginal <= 1.5 * average))
+    finally:
+        if t is not None:
+            t.line.close()
+        if saved_preload is None:
+            os.environ.pop("LD_PRELOAD", None)
+        else:
+            os.environ["LD_PRELOAD"] = saved_preload
+        shutil.rmtree(work, ignore_errors=True)
+    return rows, growth
+
+
+def render_transfers(rows, growth):
+    lines = ["Transfers over a socat pty pair, lrzsz, gkermit or C-Kermit at the far end; each "
+             "figure against its counterpart measured in the same run, interleaved "
+             "(medians).\n",
+             "| figure | measured | goal | met |", "|---|---|---|---|"]
+    for label, measured, goal, met in rows + growth:
+        lines.append(f"| {label} | {measured} | {goal} | {'yes' if met else 'no'} |")
+    return "\n".join(lines) + "\n"

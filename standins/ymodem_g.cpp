@@ -1,0 +1,301 @@
+#include "standins/ymodem_g.h"
+
+#include "standins/cancel_bytes.h"
+#include "standins/message.h"
+#include "standins/receive_dir.h"
+#include "standins/received_names.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int soh = 0x01, stx = 0x02, eot = 0x04, ack = 0x06, can = 0x18;
+constexpr int blockMilliseconds = 10000; // the stream is dead after this long without a byte
+constexpr int askMilliseconds = 1000;    // how often "G" is repeated until a sender answers
+constexpr int askLimit = 60;
+
+struct Reader {
+    int fd = -1;
+    unsigned char buffer[65536];
+    std::size_t at = 0;
+    std::size_t end = 0;
+};
+
+bool fill(Reader& r, int milliseconds) {
+    pollfd p{r.fd, POLLIN, 0};
+    for (;;) {
+        int ready = poll(&p, 1, milliseconds);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        ssize_t n = read(r.fd, r.buffer, sizeof r.buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        r.at = 0;
+        r.end = static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+// The next byte, or -1 when none comes in time.
+int next(Reader& r, int milliseconds) {
+    if (r.at == r.end && !fill(r, milliseconds)) return -1;
+    return r.buffer[r.at++];
+}
+
+bool take(Reader& r, unsigned char* out, std::size_t length) {
+    while (length > 0) {
+        if (r.at == r.end && !fill(r, blockMilliseconds)) return false;
+        std::size_t n = r.end - r.at < length ? r.end - r.at : length;
+        std::memcpy(out, r.buffer + r.at, n);
+        r.at += n;
+        out += n;
+        length -= n;
+    }
+    return true;
+}
+
+void send(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+struct Block {
+    int number = 0;
+    std::size_t length = 0;
+    unsigned char data[1024];
+};
+
+// Reads the rest of a block whose first byte was lead; an empty text when it is sound.
+std::string readBlock(Reader& r, int lead, Block& block) {
+    block.length = lead == stx ? 1024 : 128;
+    unsigned char head[2];
+    unsigned char check[2];
+    if (!take(r, head, 2) || !take(r, block.data, block.length) || !take(r, check, 2))
+        return "the line went quiet in the middle of a block";
+    if ((head[0] ^ head[1]) != 0xff) return "a block number was damaged";
+    unsigned crc = static_cast<unsigned>(check[0]) << 8 | check[1];
+    if (ymodemCrc(block.data, block.length) != crc) return "a block arrived damaged";
+    block.number = head[0];
+    return "";
+}
+
+struct Incoming {
+    int fd = -1;
+    std::string name;
+    BatchHeader header;
+    std::uint64_t written = 0;
+};
+
+bool openIncoming(const BatchHeader& header, Incoming& file) {
+    std::string base = receivedFileName(header.name);
+    for (int attempt = 0; attempt <= 1000; ++attempt) {
+        std::string name = candidateName(base, attempt);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.fd = fd;
+            file.name = name;
+            file.header = header;
+            file.written = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            say("cannot make the received " + name + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    say("cannot find a free name for the received " + base);
+    return false;
+}
+
+bool writeAll(int fd, const unsigned char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Closes a file; true when it arrived whole.
+bool closeIncoming(Incoming& file, bool whole) {
+    if (file.fd < 0) return whole;
+    if (whole && file.header.modified > 0) {
+        timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(file.header.modified), 0}};
+        futimens(file.fd, times);
+    }
+    if (close(file.fd) != 0 && whole) {
+        say("cannot write the received " + file.name + ": " + std::strerror(errno));
+        whole = false;
+    }
+    file.fd = -1;
+    return whole;
+}
+
+// Calls the transfer off: CANs, then, once the sender's stream has stopped, CANs again for a
+// sender that only listens at the end of its file.
+int cancel(Reader& r, Incoming& file, const std::string& why) {
+    send(r.fd, zmodemCancel());
+    // The rest of the stream is read away (a sender blocked on a full line never gets to
+    // listen) until the line has been quiet for half a second, for a minute at most.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec t = start; t.tv_sec - start.tv_sec < 60 && next(r, 500) >= 0;) {
+        r.at = r.end;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+    }
+    send(r.fd, zmodemCancel());
+    // A sender at the end of its file throws away what waits before each EOT it repeats, so
+    // each repeat gets its own CANs, until it gives up.
+    for (int repeats = 0; repeats < 12 && next(r, 3000) >= 0; ++repeats) {
+        r.at = r.end;
+        send(r.fd, zmodemCancel());
+    }
+    std::string what = "YMODEM-G transfer cancelled: " + why;
+    if (file.fd >= 0) {
+        what += "; " + file.name + " is incomplete (" + std::to_string(file.written) + " of ";
+        what += file.header.haveSize ? std::to_string(file.header.size) : std::string("?");
+        what += " bytes kept)";
+        closeIncoming(file, false);
+    }
+    say(what);
+    return 1;
+}
+
+// A second CAN after a first one: the sender called the transfer off.
+bool senderCancelled(Reader& r) {
+    return next(r, 1000) == can;
+}
+
+} // namespace
+
+std::uint16_t ymodemCrc(const unsigned char* data, std::size_t length) {
+    static const auto table = [] {
+        struct Table {
+            std::uint16_t v[256];
+        } t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned crc = i << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+            t.v[i] = static_cast<std::uint16_t>(crc);
+        }
+        return t;
+    }();
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ table.v[((crc >> 8) ^ data[i]) & 0xff]);
+    return crc;
+}
+
+BatchHeader parseBatchHeader(const unsigned char* data, std::size_t length) {
+    BatchHeader header;
+    std::size_t at = 0;
+    while (at < length && data[at] != 0)
+        header.name += static_cast<char>(data[at++]);
+    header.endOfBatch = header.name.empty();
+    ++at;
+    std::uint64_t size = 0;
+    std::size_t digits = 0;
+    while (at < length && data[at] >= '0' && data[at] <= '9' && digits < 19) {
+        size = size * 10 + static_cast<unsigned>(data[at++] - '0');
+        ++digits;
+    }
+    header.haveSize = digits > 0;
+    header.size = size;
+    if (at < length && data[at] == ' ') {
+        ++at;
+        std::int64_t modified = 0;
+        for (std::size_t n = 0; at < length && data[at] >= '0' && data[at] <= '7' && n < 21; ++n)
+            modified = modified * 8 + (data[at++] - '0');
+        header.modified = modified;
+    }
+    return header;
+}
+
+std::string receivedFileName(const std::string& name) {
+    std::size_t cut = name.find_last_of("/\\");
+    std::string last = printableName(cut == std::string::npos ? name : name.substr(cut + 1));
+    if (last.empty() || last == "." || last == "..") return "_";
+    return last;
+}
+
+int receiveYmodemG(int fd) {
+    static Reader r;
+    r.fd = fd;
+    Incoming file;
+    Block block;
+    bool first = true;
+    int asked = 0;
+    for (;;) {
+        // The header of the next file, asked for until it comes.
+        send(fd, "G");
+        ++asked;
+        int c = -1;
+        for (;;) {
+            c = next(r, askMilliseconds);
+            if (c == soh || c == stx) break;
+            if (c == can && senderCancelled(r)) return cancel(r, file, "the sender called it off");
+            if (c == eot && !first) {
+                send(fd, std::string(1, static_cast<char>(ack))); // our ACK was lost; again
+                continue;
+            }
+            if (c < 0) {
+                if (asked == askLimit)
+                    return cancel(r, file, "no YMODEM sender answered on the line");
+                send(fd, "G");
+                ++asked;
+            }
+        }
+        std::string fault = readBlock(r, c, block);
+        if (fault.empty() && block.number != 0) fault = "a file's data came before its name";
+        // Before the first header the line may still hold the end of an earlier stream.
+        if (!fault.empty() && first && asked < askLimit) {
+            r.at = r.end;
+            continue;
+        }
+        if (!fault.empty()) return cancel(r, file, fault);
+        BatchHeader header = parseBatchHeader(block.data, block.length);
+        if (header.endOfBatch) return 0;
+        first = false;
+        asked = 0;
+        if (!openIncoming(header, file)) return cancel(r, file, "nowhere to put " + header.name);
+        send(fd, "G");
+        for (int expected = 1;; expected = (expected + 1) & 0xff) {
+            c = next(r, blockMilliseconds);
+            if (c == eot) break;
+            if (c == can && senderCancelled(r)) return cancel(r, file, "the sender called it off");
+            if (c != soh && c != stx)
+                return cancel(r, file, c < 0 ? "the line went quiet" : "the stream lost its step");
+            fault = readBlock(r, c, block);
+            if (fault.empty() && block.number != expected) fault = "a block went missing";
+            if (!fault.empty()) return cancel(r, file, fault);
+            std::size_t keep = block.length;
+            if (header.haveSize) {
+                std::uint64_t left = header.size - file.written;
+                if (left < keep) keep = static_cast<std::size_t>(left);
+            }
+            if (!writeAll(file.fd, block.data, keep))
+                return cancel(r, file,
+                              "cannot write the received " + file.name + ": " +
+                                  std::strerror(errno));
+            file.written += keep;
+        }
+        send(fd, std::string(1, static_cast<char>(ack)));
+        if (header.haveSize && file.written < header.size)
+            return cancel(r, file, "the sender ended a file early");
+        if (!closeIncoming(file, true)) return cancel(r, file, "a file could not be kept");
+    }
+}
