@@ -1,6 +1,6 @@
 #include "console/display.h"
 
-#include "console/screen.h"
+#include "console/display_memory.h"
 #include "console/terminal.h"
 
 namespace {

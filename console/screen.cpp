@@ -14,7 +14,6 @@
 
 namespace {
 
-unsigned char display[kDisplaySize];
 unsigned long repaints = 0;
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
@@ -45,10 +44,6 @@ Placement clipImage(std::uint16_t segment, std::uint16_t offset, std::size_t len
     const std::size_t end = std::min<std::size_t>(address + length, kDisplayBase + kDisplaySize);
     if (start >= end) return {0, 0, 0};
     return {start - kDisplayBase, start - address, end - start};
-}
-
-unsigned char* displayMemory() {
-    return display;
 }
 
 std::string paintPage(const unsigned char* memory, std::size_t first, std::size_t last, int columns,
@@ -106,7 +101,8 @@ void repaintScreen() {
     const TerminalSize size = terminalSize();
     const Colours colours = currentColours();
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOut(paintPage(display, 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    writeOut(
+        paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
 }
 
 void loadScreenImage(std::string_view fileName, Where where) {
@@ -119,11 +115,11 @@ void loadScreenImage(std::string_view fileName, Where where) {
         std::min<std::size_t>(header.length, file.size() - kImageHeaderSize);
     const Placement placed = clipImage(header.segment, header.offset, present);
     if (placed.count > 0) {
-        std::memcpy(display + placed.memoryOffset, bytes + kImageHeaderSize + placed.imageOffset,
-                    placed.count);
+        std::memcpy(displayMemory() + placed.memoryOffset,
+                    bytes + kImageHeaderSize + placed.imageOffset, placed.count);
         const TerminalSize size = terminalSize();
         std::string paint =
-            paintPage(display, placed.memoryOffset, placed.memoryOffset + placed.count,
+            paintPage(displayMemory(), placed.memoryOffset, placed.memoryOffset + placed.count,
                       size.columns, size.rows, attributeOf(currentColours()));
         if (!paint.empty()) writeOut(paint);
     }

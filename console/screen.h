@@ -1,15 +1,12 @@
 // Display memory and the screen files.
 #pragma once
+#include "console/display_memory.h"
 #include "console/where.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-constexpr std::uint32_t kDisplayBase = 0xB8000; // segment 0xB800
-constexpr std::size_t kDisplaySize = 0x8000;    // 32 KiB of colour text memory
-constexpr std::size_t kScreenColumns = 80, kScreenRows = 25;
-constexpr std::size_t kPageBytes = kScreenColumns * kScreenRows * 2;
 constexpr std::size_t kImageHeaderSize = 7;
 
 struct ImageHeader {
@@ -28,9 +25,6 @@ struct Placement {
     std::size_t count;        // 0 when nothing lands
 };
 Placement clipImage(std::uint16_t segment, std::uint16_t offset, std::size_t length);
-
-// The 32 KiB of display memory.
-unsigned char* displayMemory();
 
 // Pure: the bytes that paint the cells of page 0 in [first, last) display-memory
 // byte offsets onto a terminal of the given size, restoring cursor and colours.
