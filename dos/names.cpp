@@ -1,6 +1,5 @@
 #include "dos/names.h"
 
-#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,7 +52,7 @@ bool entryExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Past this many, spellings are not counted further: looking them up never pays.
+// Counted no further: looking up this many spellings never pays.
 constexpr std::size_t kManySpellings = std::size_t{1} << 20;
 constexpr std::size_t kDirectoryBytesASpelling = 64;
 
@@ -162,7 +161,7 @@ std::vector<std::string> findEntries(const std::string& directory,
     struct stat here;
     std::size_t spellings = 0;
     for (const auto& [lower, wanted] : missing)
-        spellings += std::min(spellingCount(lower), kManySpellings);
+        spellings += spellingCount(lower);
     if (fstat(dirfd(dir), &here) == 0 && here.st_size > 0 &&
         spellings < static_cast<std::size_t>(here.st_size) / kDirectoryBytesASpelling) {
         for (auto wanted = missing.begin(); wanted != missing.end();) {
