@@ -1,6 +1,7 @@
 #include "dos/names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -51,10 +52,48 @@ bool entryExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// Counted no further: looking up this many spellings never pays.
+constexpr std::size_t kManySpellings = std::size_t{1} << 20;
+constexpr std::size_t kDirectoryBytesASpelling = 64;
+
+// The spellings that equal name without case: each ASCII letter in either case.
+std::size_t spellingCount(std::string_view name) {
+    std::size_t letters = 0;
+    for (char c : name)
+        if (lowerAscii(c) != upperAscii(c)) ++letters;
+    return letters >= 20 ? kManySpellings : std::size_t{1} << letters;
+}
+
+// The entries of the directory open as fd that spell lower (a name in lower case) in some
+// letter case, looked up one spelling at a time; the search stops at `enough` found.
+std::vector<std::string> presentSpellings(int fd, const std::string& lower, std::size_t enough) {
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (lowerAscii(lower[i]) != upperAscii(lower[i])) letters.push_back(i);
+    std::vector<std::string> present;
+    std::string spelling = lower;
+    for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
+        for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+            char c = lower[letters[bit]];
+            spelling[letters[bit]] = (mask >> bit & 1) != 0 ? upperAscii(c) : c;
+        }
+        struct stat st;
+        if (fstatat(fd, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            present.push_back(spelling);
+            if (present.size() == enough) break;
+        }
+    }
+    return present;
+}
+
 } // namespace
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string lowerCase(std::string_view text) {
@@ -114,13 +153,36 @@ std::vector<std::string> findEntries(const std::string& directory,
     if (missing.empty()) return found;
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return found;
-    while (dirent* entry = readdir(dir)) {
+    // In a large directory each other spelling of a short name is looked up instead of
+    // reading every entry: a look-up costs about what reading three entries does, and an
+    // entry takes some 20 to 30 bytes of a directory's size on the common file systems.
+    // Only a name that exactly one spelling has is settled that way; two spellings need
+    // the directory's order.
+    struct stat here;
+    std::size_t spellings = 0;
+    for (const auto& [lower, wanted] : missing)
+        spellings += spellingCount(lower);
+    if (fstat(dirfd(dir), &here) == 0 && here.st_size > 0 &&
+        spellings < static_cast<std::size_t>(here.st_size) / kDirectoryBytesASpelling) {
+        for (auto wanted = missing.begin(); wanted != missing.end();) {
+            std::vector<std::string> present = presentSpellings(dirfd(dir), wanted->first, 2);
+            if (present.size() > 1) {
+                ++wanted;
+                continue;
+            }
+            for (std::size_t i : wanted->second)
+                found[i] = present.empty() ? "" : present[0];
+            wanted = missing.erase(wanted);
+        }
+    }
+    while (!missing.empty()) {
+        dirent* entry = readdir(dir);
+        if (!entry) break;
         auto wanted = missing.find(lowerCase(entry->d_name));
         if (wanted == missing.end()) continue;
         for (std::size_t i : wanted->second)
             found[i] = entry->d_name;
         missing.erase(wanted);
-        if (missing.empty()) break;
     }
     closedir(dir);
     return found;

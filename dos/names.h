@@ -14,8 +14,9 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 bool hasWildcards(std::string_view name);
 
-// Pure: the ASCII letter in lower case; every other byte as it is.
+// Pure: the ASCII letter in lower case (upper case); every other byte as it is.
 char lowerAscii(char c);
+char upperAscii(char c);
 
 // Pure: the text with its ASCII letters in lower case.
 std::string lowerCase(std::string_view text);
@@ -40,8 +41,9 @@ ResolvedName resolveName(std::string_view dosName);
 
 // For each of names, the entry of directory ("": the current one) it stands for: the
 // name as written when that exists, else the first entry equal to it without case,
-// else "". The directory is read at most once, and not at all when every name exists
-// as written.
+// else "" (also when the directory can't be read). The directory is read at most once,
+// not at all when every name exists as written, and in a large one a short name is
+// looked up in its other spellings instead (so the cost does not grow with the directory).
 std::vector<std::string> findEntries(const std::string& directory,
                                      const std::vector<std::string>& names);
 

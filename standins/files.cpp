@@ -12,38 +12,51 @@
 
 namespace {
 
-// One open and one fstat: the file exists, can be read and is a regular file. O_NONBLOCK
-// keeps a FIFO from holding the check up.
-bool checkSendFile(const std::string& name) {
+// One open and one fstat tell whether the file exists, can be read and is a regular file,
+// and give its size for the summary and the progress. O_NONBLOCK keeps a FIFO from holding
+// the check up. The errno of the call that failed; 0 when both worked.
+int lookAt(const std::string& name, struct stat& st) {
     int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        if (error == EACCES || error == EPERM)
-            say(name + " cannot be read: " + std::strerror(error));
-        else
-            say(name + ": " + std::strerror(error));
+    if (fd < 0) return errno;
+    int error = fstat(fd, &st) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+// Says what is wrong when the file looked at is not a readable regular file.
+bool sendable(const std::string& name, int error, const struct stat& st, std::int64_t& bytes) {
+    bytes = -1;
+    if (error == EACCES || error == EPERM) {
+        say(name + " cannot be read: " + std::strerror(error));
         return false;
     }
-    struct stat st {};
-    bool good = fstat(fd, &st) == 0;
-    int error = errno;
-    close(fd);
-    if (!good) {
+    if (error != 0) {
         say(name + ": " + std::strerror(error));
-    } else if (S_ISDIR(st.st_mode)) {
-        say(name + " is a directory, not a file");
-        good = false;
-    } else if (!S_ISREG(st.st_mode)) {
-        say(name + " is not a regular file");
-        good = false;
+        return false;
     }
-    return good;
+    bytes = static_cast<std::int64_t>(st.st_size);
+    if (S_ISDIR(st.st_mode)) {
+        say(name + " is a directory, not a file");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        say(name + " is not a regular file");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool expandSendNames(const std::vector<std::string>& names, std::vector<std::string>& files) {
+bool expandSendNames(const std::vector<std::string>& names, std::vector<std::string>& files,
+                     std::vector<std::int64_t>& sizes) {
     bool good = true;
+    auto check = [&](const std::string& file, int error, const struct stat& st) {
+        std::int64_t bytes = -1;
+        if (!sendable(file, error, st, bytes)) good = false;
+        files.push_back(file);
+        sizes.push_back(bytes);
+    };
     for (const std::string& name : names) {
         // Names are read as kcmd reads them: either separator, letters without case
         // where the name as written is missing, wildcards in the last component.
@@ -55,14 +68,23 @@ bool expandSendNames(const std::vector<std::string>& names, std::vector<std::str
                 good = false;
             }
             for (const std::string& file : found) {
-                if (!checkSendFile(file)) good = false;
-                files.push_back(file);
+                struct stat st {};
+                check(file, lookAt(file, st), st);
             }
             continue;
         }
-        std::string file = resolveName(name).path;
-        if (!checkSendFile(file)) good = false;
-        files.push_back(file);
+        // The name as written is opened first; only a missing one is looked for without case.
+        std::string file = posixSeparators(name);
+        struct stat st {};
+        int error = lookAt(file, st);
+        if (error == ENOENT || error == ENOTDIR) {
+            std::string resolved = resolveName(name).path;
+            if (resolved != file) {
+                file = resolved;
+                error = lookAt(file, st);
+            }
+        }
+        check(file, error, st);
     }
     return good;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-const std::string kAreaPrefix = ".kestra-receive-";
+const std::string kAreasPrefix = ".kestra-receive-";
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> files;
@@ -24,14 +24,11 @@ std::vector<std::string> filesIn(const std::string& dir) {
     closedir(d);
     return files;
 }
-
-std::vector<std::string> areasIn(const std::string& dir) {
-    std::vector<std::string> areas;
-    for (std::string& name : filesIn(dir))
-        if (name.compare(0, kAreaPrefix.size(), kAreaPrefix) == 0) areas.push_back(std::move(name));
-    return areas;
-}
 } // namespace
+
+std::string userAreas(const std::string& dir) {
+    return (dir.empty() ? std::string(".") : dir) + "/" + kAreasPrefix + std::to_string(geteuid());
+}
 
 void lockReceiveArea(const std::string& scratch) {
     // Kept open until the process ends, when the system lets the lock go by itself; never
@@ -42,17 +39,19 @@ void lockReceiveArea(const std::string& scratch) {
 
 void recoverLeftoverAreas(const std::string& dir) {
     const std::string base = dir.empty() ? "." : dir;
-    // A directory's link count is 2 plus its subdirectories: at 2 there is no area to find,
-    // and a directory of many files is not read through for nothing. (File systems that
-    // do not count, such as Btrfs with 1, are read.)
-    struct stat here {};
-    if (stat(base.c_str(), &here) == 0 && here.st_nlink == 2) return;
-    for (const std::string& name : areasIn(base)) {
-        const std::string scratch = base + "/" + name;
+    const std::string areas = userAreas(dir);
+    int areasFd = open(areas.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (areasFd < 0) return;
+    struct stat owner {};
+    bool own = fstat(areasFd, &owner) == 0 && owner.st_uid == geteuid();
+    close(areasFd);
+    if (!own) return;
+    for (const std::string& name : filesIn(areas)) {
+        const std::string scratch = areas + "/" + name;
         int fd = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
-        // Another stand-in's area while it runs is its own; so is another user's.
+        // Another stand-in's area while it runs is its own.
         if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);
             continue;

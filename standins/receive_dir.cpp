@@ -19,7 +19,6 @@
 
 namespace {
 
-const char* const kAreaPrefix = ".kestra-receive-";
 constexpr int kLastAttempt = 1000;
 
 std::string dirPath(const std::string& dir) {
@@ -171,11 +170,31 @@ std::string candidateName(const std::string& name, int attempt) {
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area) {
     recoverLeftoverAreas(dir);
     area.dir = dir;
-    std::string pattern = dirPath(dir) + "/" + kAreaPrefix + "XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    if (mkdtemp(path.data()) == nullptr) {
-        say("cannot make a receive area in " + dirPath(dir) + ": " + std::strerror(errno));
+    const std::string areas = userAreas(dir);
+    std::vector<char> path;
+    // Another run may remove the directory of the areas, emptied, between its making here
+    // and the area's: then it is made again.
+    for (int attempt = 0;; ++attempt) {
+        int error = mkdir(areas.c_str(), 0700) == 0 ? 0 : errno;
+        struct stat st {};
+        if (error == EEXIST &&
+            (lstat(areas.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())) {
+            say("cannot make a receive area in " + dirPath(dir) + ": " + areas +
+                " is not this user's own directory");
+            return false;
+        }
+        std::string pattern = areas + "/XXXXXX";
+        path.assign(pattern.begin(), pattern.end());
+        path.push_back('\0');
+        if (error != 0 && error != EEXIST) {
+            say("cannot make a receive area in " + dirPath(dir) + ": " + std::strerror(error));
+            return false;
+        }
+        if (mkdtemp(path.data()) != nullptr) break;
+        error = errno;
+        if (error == ENOENT && attempt < 10) continue;
+        rmdir(areas.c_str());
+        say("cannot make a receive area in " + dirPath(dir) + ": " + std::strerror(error));
         return false;
     }
     area.scratch = path.data();
@@ -236,6 +255,8 @@ void closeReceiveArea(ReceiveArea& area) {
         moveIn(area, name);
     if (rmdir(area.scratch.c_str()) != 0)
         say("received files are left in " + area.scratch + ": " + std::strerror(errno));
+    else // the directory of the areas goes with its last one
+        rmdir(area.scratch.substr(0, area.scratch.rfind('/')).c_str());
     area.scratch.clear();
     area.copies.clear();
 }

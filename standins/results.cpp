@@ -36,17 +36,26 @@ std::string inDirectory(const std::string& dir, const std::string& name) {
     return dir + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-std::string absolute(const std::string& path) {
+// Each directory's own absolute form is asked for once (known keeps them): many files sent
+// from one directory cost one look-up, not one each.
+std::string absolute(const std::string& path, std::map<std::string, std::string>& known) {
     if (!path.empty() && path[0] == '/') return path;
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) {
-        char here[PATH_MAX];
-        if (getcwd(here, sizeof here) == nullptr) return path;
-        return std::string(here) + "/" + path;
+    auto found = known.find(dir);
+    if (found == known.end()) {
+        char resolved[PATH_MAX];
+        std::string prefix;
+        if (realpath(dir.c_str(), resolved) != nullptr) {
+            prefix = std::string(resolved) + "/";
+        } else {
+            char here[PATH_MAX];
+            if (getcwd(here, sizeof here) == nullptr) return path;
+            prefix = std::string(here) + "/" + (slash == std::string::npos ? "" : dir + "/");
+        }
+        found = known.emplace(dir, prefix).first;
     }
-    return std::string(resolved) + "/" + baseName(path);
+    return found->second + baseName(path);
 }
 
 std::int64_t sizeOf(const std::string& path) {
@@ -77,14 +86,18 @@ TransferReport buildReport(const TransferJob& job, const TransferRun& run, int s
         report.outcome = "refused: " + (run.reason.empty() ? std::string("see above") : run.reason);
     else
         report.outcome = report.good ? "complete" : failureText(run);
+    std::map<std::string, std::string> directories;
     if (report.sending) {
-        const std::vector<std::string>& named = run.files.empty() ? job.names : run.files;
-        for (const std::string& name : named) {
+        // The sizes come from the checks; names refused before them are looked at here.
+        bool checked = !run.files.empty();
+        const std::vector<std::string>& named = checked ? run.files : job.names;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            const std::string& name = named[i];
             FileReport file;
             file.name = baseName(name);
             file.where = name;
-            file.fullPath = absolute(name);
-            file.bytes = sizeOf(name);
+            file.fullPath = absolute(name, directories);
+            file.bytes = checked && i < run.sizes.size() ? run.sizes[i] : sizeOf(name);
             file.good = report.good;
             file.result = report.good ? "sent" : run.refused ? "not sent" : "not sent in full";
             report.files.push_back(file);
@@ -103,7 +116,7 @@ TransferReport buildReport(const TransferJob& job, const TransferRun& run, int s
             file.result = "not kept";
         } else {
             file.where = inDirectory(job.receiveDir, arrived.placedAs);
-            file.fullPath = absolute(file.where);
+            file.fullPath = absolute(file.where, directories);
             file.good = true;
             file.result =
                 arrived.placedAs == arrived.name ? "received" : "kept as " + arrived.placedAs;
@@ -223,6 +236,8 @@ int runTransfer(const TransferJob& job) {
             -1, portDevicePath(job.port, std::getenv(portVariable(job.port).c_str())));
     TransferReport report = buildReport(job, run, status);
     report.seconds = now() - started;
+    // The summary goes out in one write, however many files it names.
+    holdMessages(true);
     for (const std::string& line : summaryLines(report))
         say(line);
     holdMessages(false);

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 // Where the protocol programs are looked for when PATH is not set.
@@ -43,12 +42,10 @@ int refuseOnLine(const TransferJob& job, TransferRun& report) {
     return 1;
 }
 
-std::int64_t totalSize(const std::vector<std::string>& files) {
+std::int64_t totalSize(const std::vector<std::int64_t>& sizes) {
     std::int64_t total = 0;
-    for (const std::string& file : files) {
-        struct stat st {};
-        if (stat(file.c_str(), &st) == 0) total += static_cast<std::int64_t>(st.st_size);
-    }
+    for (std::int64_t bytes : sizes)
+        if (bytes > 0) total += bytes;
     return total;
 }
 
@@ -113,8 +110,11 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     }
     bool sending = isSend(job.kind);
     std::vector<std::string> files;
-    bool checked = sending ? expandSendNames(job.names, files) : checkReceiveDir(job.receiveDir);
+    std::vector<std::int64_t> sizes;
+    bool checked =
+        sending ? expandSendNames(job.names, files, sizes) : checkReceiveDir(job.receiveDir);
     report.files = files;
+    report.sizes = sizes;
     if (!checked) return refuseOnLine(job, report);
 
     SerialLine line;
@@ -151,7 +151,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     if (job.kind == ToolKind::ZmodemResume) run.resumeArea = &area;
     run.quiet = report.lineIsTerminal;
     run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
-    run.sendBytes = sending ? totalSize(files) : -1;
+    run.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
 

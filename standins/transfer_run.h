@@ -19,9 +19,10 @@ struct ArrivedFile {
 };
 
 struct TransferRun {
-    bool refused = true;            // ended before the protocol program ran
-    std::string reason;             // why, for a refusal
-    std::vector<std::string> files; // a send: the files, wildcards expanded
+    bool refused = true;             // ended before the protocol program ran
+    std::string reason;              // why, for a refusal
+    std::vector<std::string> files;  // a send: the files, wildcards expanded
+    std::vector<std::int64_t> sizes; // and their sizes as checked, -1: not known
     std::string device;
     int speed = 0; // the line's speed, 0: not known
     bool lineIsTerminal = false;

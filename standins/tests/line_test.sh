@@ -179,7 +179,7 @@ killed_standin)
     pids+=("$killed")
     partial=
     for _ in $(seq 600); do
-        partial=$(find "$work/in" -path '*/.kestra-receive-*/big.bin' -size +100k | head -n 1)
+        partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/big.bin" -size +100k | head -n 1)
         [ -n "$partial" ] && break
         sleep 0.05
     done
@@ -197,8 +197,9 @@ killed_standin)
     done
     [ -z "$state" ] || [ "$state" = Z ] || fail "the protocol program outlived its stand-in"
     kill -9 "$far_pid" "$(pgrep -P "$far_pid")" 2>/dev/null
-    area=$(cd "$work/in" && ls -A)
-    case $area in .kestra-receive-*) ;; *) fail "no receive area left, found \"$area\"" ;; esac
+    left=$(cd "$work/in" && ls -A)
+    [ "$left" = ".kestra-receive-$(id -u)" ] || fail "no receive areas left, found \"$left\""
+    area=$left/$(cd "$work/in/$left" && ls -A)
     # The next receive there recovers it: the partial file is moved in and resumed.
     start_line
     far "$work/farout" sz -b big.bin

@@ -137,7 +137,8 @@ TEST(StandinReceiveArea, RefusesADirectoryItCannotWrite) {
 // directory moves the files in as the killed run would have, and says so.
 TEST(StandinLeftoverArea, TheNextReceiveRecoversIt) {
     TempDir dir;
-    const std::string left = dir.path + "/.kestra-receive-dead01";
+    const std::string left = userAreas(dir.path) + "/dead01";
+    ASSERT_EQ(mkdir(userAreas(dir.path).c_str(), 0700), 0);
     ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
     put(left + "/NEW.DAT", "partly received");
     put(dir.path + "/RESUMED", "first half");
@@ -155,18 +156,45 @@ TEST(StandinLeftoverArea, TheNextReceiveRecoversIt) {
         << said;
 
     std::set<std::string> found = names(dir.path);
-    found.erase(area.scratch.substr(dir.path.size() + 1)); // the new run's own area
+    // The new run's own area is the only one left.
+    EXPECT_EQ(names(userAreas(dir.path)),
+              (std::set<std::string>{area.scratch.substr(area.scratch.rfind('/') + 1)}));
+    found.erase(userAreas("").substr(2));
     EXPECT_EQ(found, (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "OTHER"}));
     EXPECT_EQ(get(dir.path + "/NEW.DAT"), "partly received");
     EXPECT_EQ(get(dir.path + "/RESUMED"), "first half, second half");
     EXPECT_EQ(get(dir.path + "/COPIED"), "as it was");
     EXPECT_EQ(get(dir.path + "/OTHER"), "a file of its own");
     closeReceiveArea(area);
+    // The directory of the areas goes with the last one.
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "OTHER"}));
+}
+
+// What holds the name of the areas' directory and is not the user's own directory is
+// neither used nor touched.
+TEST(StandinLeftoverArea, AForeignEntryInPlaceOfTheAreasIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir.path + "/elsewhere").c_str(), 0700), 0);
+    for (bool link : {false, true}) {
+        if (link)
+            ASSERT_EQ(symlink("elsewhere", userAreas(dir.path).c_str()), 0);
+        else
+            put(userAreas(dir.path), "a file");
+        testing::internal::CaptureStderr();
+        ReceiveArea area;
+        EXPECT_FALSE(openReceiveArea(dir.path, false, area));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("is not this user's own directory"), std::string::npos) << said;
+        EXPECT_TRUE(area.scratch.empty());
+        EXPECT_TRUE(names(dir.path + "/elsewhere").empty());
+        unlink(userAreas(dir.path).c_str());
+    }
 }
 
 TEST(StandinLeftoverArea, TheAreaOfARunningStandinIsLeftAlone) {
     TempDir dir;
-    const std::string busy = dir.path + "/.kestra-receive-busy01";
+    const std::string busy = userAreas(dir.path) + "/busy01";
+    ASSERT_EQ(mkdir(userAreas(dir.path).c_str(), 0700), 0);
     ASSERT_EQ(mkdir(busy.c_str(), 0700), 0);
     put(busy + "/INCOMING", "still coming");
     int ready[2];
@@ -182,7 +210,7 @@ TEST(StandinLeftoverArea, TheAreaOfARunningStandinIsLeftAlone) {
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     recoverLeftoverAreas(dir.path);
-    EXPECT_EQ(names(dir.path), (std::set<std::string>{".kestra-receive-busy01"}));
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{userAreas("").substr(2)}));
     EXPECT_EQ(names(busy), (std::set<std::string>{"INCOMING"}));
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -90,4 +91,77 @@ TEST_F(Lookup, NameAsWrittenNeedsNoListing) {
     if (outcome.exitStatus == kSkipped) GTEST_SKIP() << "can't give up privileges";
     ASSERT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, "Data.txt||unlisted/dsz.com|1|unlisted/Data.txt|0||\n");
+}
+
+// A name missing as written is found by reading a small directory and, in a large one, by
+// looking up its other spellings: the answers are the same either way, among several
+// spellings the first in the directory's order, and only ASCII letters without case.
+TEST_F(Lookup, OtherSpellingsAnswerAsTheDirectoryWould) {
+    if (caseBlindFileSystem) GTEST_SKIP() << "the file system here ignores letter case itself";
+    const std::string longName = "abcdefghijklmnopqrstuvwxyzabcd";
+    std::string longUpper = longName;
+    for (char& c : longUpper)
+        c = upperAscii(c);
+    for (int fillers : {0, 2000}) {
+        const std::string dir = "fill" + std::to_string(fillers);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (int i = 0; i < fillers; ++i)
+            writeFile(dir + "/filler" + std::to_string(i), "");
+        for (const char* name : {"DSZ.COM", "Ab", "aB", "x1", "\xC3\x89.txt", "Data.Txt"})
+            writeFile(dir + "/" + name, "");
+        writeFile(dir + "/" + longUpper, "");
+        ASSERT_EQ(symlink("nowhere", (dir + "/Link").c_str()), 0);
+        // Of two spellings, the one the directory lists first.
+        std::string firstAb;
+        DIR* listing = opendir(dir.c_str());
+        ASSERT_NE(listing, nullptr);
+        while (dirent* entry = readdir(listing))
+            if (firstAb.empty() && equalsIgnoringCase(entry->d_name, "ab")) firstAb = entry->d_name;
+        closedir(listing);
+
+        struct Case {
+            std::string name, entry;
+        } const cases[] = {
+            {"dsz.com", "DSZ.COM"},
+            {"Dsz.Com", "DSZ.COM"},
+            {"X1", "x1"},
+            {"ab", firstAb},
+            {"AB", firstAb},
+            {"\xC3\xA9.txt", ""}, // é is not É: only ASCII letters are matched
+            {"\xC3\x89.TXT", "\xC3\x89.txt"},
+            {"DATA.TXT", "Data.Txt"},
+            {longName, longUpper}, // too many spellings to look up: the directory is read
+            {"link", "Link"},      // a dangling link is an entry too
+            {"none", ""},
+        };
+        std::vector<std::string> names, expected;
+        for (const Case& c : cases) {
+            EXPECT_EQ(findEntries(dir, {c.name})[0], c.entry) << c.name << " in " << dir;
+            names.push_back(c.name);
+            expected.push_back(c.entry);
+        }
+        EXPECT_EQ(findEntries(dir, names), expected) << dir;
+        EXPECT_EQ(resolveName(dir + "\\dsz.com").path, dir + "/DSZ.COM");
+        EXPECT_FALSE(resolveName(dir + "\\dsz.exe").exists);
+    }
+}
+
+// A directory that can't be listed finds no other spelling, small names in large
+// directories included.
+TEST_F(Lookup, UnlistedDirectoryFindsNoOtherSpelling) {
+    if (caseBlindFileSystem) GTEST_SKIP() << "the file system here ignores letter case itself";
+    ASSERT_EQ(chmod(path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir("unlisted", 0755), 0);
+    for (int i = 0; i < 2000; ++i)
+        writeFile("unlisted/filler" + std::to_string(i), "");
+    writeFile("unlisted/Ab", "");
+    ASSERT_EQ(chmod("unlisted", 0111), 0);
+    ChildOutcome outcome = inChild([] {
+        if (!subjectToPermissions()) _exit(kSkipped);
+        std::printf("%s|%s|\n", findEntries("unlisted", {"Ab"})[0].c_str(),
+                    findEntries("unlisted", {"ab"})[0].c_str());
+    });
+    if (outcome.exitStatus == kSkipped) GTEST_SKIP() << "can't give up privileges";
+    ASSERT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.out, "Ab||\n");
 }
