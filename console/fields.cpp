@@ -3,132 +3,183 @@
 #include "console/failure.h"
 #include "console/files.h"
 
+#include <algorithm>
+
 namespace {
 
-// Adds to `text` what the field reader sees of `bytes`: up to the first code 26,
-// without code 0. False once the code 26 has come: nothing after it counts.
-bool addReadable(std::string& text, std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\x1a') return false;
-        if (c != '\0') text.push_back(c);
-    }
-    return true;
-}
-
-// The text and how far the reader has come.
-struct Input {
-    std::string_view text;
-    std::size_t at = 0;
-    bool closed = false; // the last field ended before the text did: more bytes can't change it
+// The reader takes the file's bytes a piece at a time and keeps only the fields, each to
+// kFieldLimit bytes: however long a field or the file, it holds no more than that.
+enum class At {
+    Between,             // before a field: blanks are skipped
+    Unquoted,            // in a field that runs to a comma or a carriage return
+    Quoted,              // inside the double quotes of a field
+    AfterQuote,          // behind a closing quote: blanks, then one comma or line end
+    AfterCarriageReturn, // a line end: a line feed directly behind goes with it
 };
 
-bool ended(const Input& in) {
-    return in.at >= in.text.size();
-}
-bool nextIs(const Input& in, char c) {
-    return !ended(in) && in.text[in.at] == c;
+struct Reader {
+    std::size_t count = 0;             // the fields asked for
+    std::vector<std::string> fields{}; // those read so far
+    At at = At::Between;
+    std::string field{};
+    bool taken = false;     // an unquoted field has a character past its leading blanks and tabs
+    std::size_t blanks = 0; // blanks behind the last character taken, kept only if more follows
+    bool afterLineFeed = false; // a carriage return directly behind a line feed is dropped
+    bool ended = false;         // code 26 has come: the file ends there
+};
+
+bool done(const Reader& r) {
+    return r.ended || r.fields.size() >= r.count;
 }
 
-void skipBlanks(Input& in) {
-    while (nextIs(in, ' '))
-        ++in.at;
+bool full(const Reader& r) {
+    return r.field.size() >= kFieldLimit;
 }
 
-// A carriage return, with a line feed directly after it.
-void takeLineEnd(Input& in) {
-    ++in.at;
-    if (nextIs(in, '\n')) ++in.at;
+void keep(Reader& r, char c) {
+    if (!full(r)) r.field.push_back(c);
 }
 
-std::string quotedField(Input& in) {
-    ++in.at;
-    std::size_t close = in.text.find('"', in.at);
-    if (close == std::string::npos) close = in.text.size();
-    std::string field(in.text.substr(in.at, close - in.at));
-    in.closed = close < in.text.size();
-    in.at = in.closed ? close + 1 : close;
-    skipBlanks(in);
-    if (nextIs(in, ','))
-        ++in.at;
-    else if (nextIs(in, '\r'))
-        takeLineEnd(in);
-    return field;
+void endField(Reader& r) {
+    r.fields.push_back(std::move(r.field));
+    r.field.clear();
+    r.taken = false;
+    r.blanks = 0;
+    r.afterLineFeed = false;
 }
 
-std::string unquotedField(Input& in) {
-    std::string field;
-    in.closed = false;
-    while (!ended(in)) {
-        char c = in.text[in.at];
-        if (c == ',') {
-            ++in.at;
-            in.closed = true;
-            break;
-        }
-        if (c == '\r') {
-            takeLineEnd(in);
-            in.closed = true;
-            break;
-        }
-        ++in.at;
-        if (c == '\n') {
-            // A bare line feed does not end the field; a carriage return behind it goes with it.
-            if (nextIs(in, '\r')) ++in.at;
-            continue;
-        }
-        field.push_back(c);
+void takeUnquoted(Reader& r, char c) {
+    if (r.afterLineFeed) {
+        r.afterLineFeed = false;
+        if (c == '\r') return;
     }
-    std::size_t begin = field.find_first_not_of(" \t\n");
-    if (begin == std::string::npos) return {};
-    std::size_t end = field.find_last_not_of(' ');
-    return field.substr(begin, end + 1 - begin);
+    switch (c) {
+    case ',':
+        endField(r);
+        r.at = At::Between;
+        return;
+    case '\r':
+        endField(r);
+        r.at = At::AfterCarriageReturn;
+        return;
+    case '\n': r.afterLineFeed = true; return;
+    case ' ':
+        if (r.taken) ++r.blanks;
+        return;
+    case '\t':
+        if (!r.taken) return;
+        break;
+    default: break;
+    }
+    r.taken = true;
+    if (r.blanks > 0) {
+        r.field.append(std::min(r.blanks, kFieldLimit - r.field.size()), ' ');
+        r.blanks = 0;
+    }
+    keep(r, c);
+}
+
+void startField(Reader& r, char c) {
+    if (c == ' ') return;
+    if (c == '"') {
+        r.at = At::Quoted;
+        return;
+    }
+    r.at = At::Unquoted;
+    takeUnquoted(r, c);
+}
+
+void take(Reader& r, char c) {
+    switch (r.at) {
+    case At::Between: startField(r, c); return;
+    case At::Unquoted: takeUnquoted(r, c); return;
+    case At::Quoted:
+        if (c != '"') {
+            keep(r, c);
+            return;
+        }
+        endField(r);
+        r.at = At::AfterQuote;
+        return;
+    case At::AfterQuote:
+        if (c == ' ') return;
+        r.at = c == '\r' ? At::AfterCarriageReturn : At::Between;
+        if (c != ',' && c != '\r' && !done(r)) startField(r, c);
+        return;
+    case At::AfterCarriageReturn:
+        r.at = At::Between;
+        if (c != '\n' && !done(r)) startField(r, c);
+        return;
+    }
+}
+
+// Where a run of bytes that only a count or nothing comes of ends: blanks behind a field's
+// text; all but the ends of a field that is full.
+const char* skipRun(const Reader& r, const char* p, const char* end) {
+    if (r.at == At::Unquoted && !r.afterLineFeed) {
+        if (full(r)) {
+            while (p < end && *p != ',' && *p != '\r' && *p != '\n' && *p != '\0' && *p != '\x1a')
+                ++p;
+        } else if (r.taken) {
+            while (p < end && *p == ' ')
+                ++p;
+        }
+    } else if (r.at == At::Quoted && full(r)) {
+        while (p < end && *p != '"' && *p != '\0' && *p != '\x1a')
+            ++p;
+    }
+    return p;
+}
+
+// Takes bytes until the fields asked for are all read; false then, or once code 26 has come.
+// The last field asked for is settled once it is full: nothing behind it can change it.
+bool feed(Reader& r, std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (done(r)) return false;
+        const char* run = skipRun(r, p, end);
+        if (r.at == At::Unquoted && r.taken && !full(r)) r.blanks += run - p;
+        p = run;
+        if (p == end) break;
+        const char c = *p++;
+        if (c == '\x1a') {
+            r.ended = true;
+            return false;
+        }
+        if (c == '\0') continue;
+        take(r, c);
+        if (full(r) && r.fields.size() + 1 == r.count &&
+            (r.at == At::Unquoted || r.at == At::Quoted)) {
+            endField(r);
+            return false;
+        }
+    }
+    return !done(r);
+}
+
+// The end of the file ends the field it is in.
+FieldsRead finish(Reader& r) {
+    if (r.fields.size() < r.count && (r.at == At::Unquoted || r.at == At::Quoted)) endField(r);
+    const bool pastEnd = r.fields.size() < r.count;
+    return {std::move(r.fields), pastEnd};
 }
 
 } // namespace
 
-// With `closed`, whether the last field read had ended before the text did.
-static FieldsRead parseReadableFields(std::string_view text, std::size_t count,
-                                      bool* closed = nullptr) {
-    Input in{text};
-    FieldsRead result{{}, false};
-    while (result.fields.size() < count) {
-        skipBlanks(in);
-        if (ended(in)) {
-            result.pastEnd = true;
-            break;
-        }
-        result.fields.push_back(nextIs(in, '"') ? quotedField(in) : unquotedField(in));
-    }
-    if (closed != nullptr) *closed = in.closed;
-    return result;
-}
-
 FieldsRead parseFields(std::string_view bytes, std::size_t count) {
-    std::string text;
-    addReadable(text, bytes);
-    return parseReadableFields(text, count);
+    Reader reader{.count = count};
+    feed(reader, bytes);
+    return finish(reader);
 }
 
-// The file's readable text is the only copy made of it, and only up to the end of the last
-// field asked for: the fields are looked for each time the text has doubled, so the whole
-// costs twice one reading at most. The holes of a sparse file, bytes of code 0 all, are
-// not even read.
+// The holes of a sparse file, bytes of code 0 all, are not even read.
 std::vector<std::string> readSettingsFields(std::string_view fileName, std::size_t count,
                                             Where where) {
-    std::string text;
-    std::size_t nextLook = 4096;
+    Reader reader{.count = count};
     readFilePieces(
-        fileName, true,
-        [&](std::string_view piece) {
-            if (!addReadable(text, piece)) return false;
-            if (text.size() < nextLook) return true;
-            nextLook = text.size() * 2;
-            bool closed = false;
-            FieldsRead read = parseReadableFields(text, count, &closed);
-            return read.pastEnd || !closed;
-        },
-        where);
-    FieldsRead read = parseReadableFields(text, count);
+        fileName, true, [&](std::string_view piece) { return feed(reader, piece); }, where);
+    FieldsRead read = finish(reader);
     if (read.pastEnd) failureStop(Failure::InputPastEndOfFile, where);
     return std::move(read.fields);
 }
