@@ -4,6 +4,8 @@
 #include "console/files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -36,8 +38,18 @@ bool full(const Reader& r) {
     return r.field.size() >= kFieldLimit;
 }
 
+void keep(Reader& r, const char* from, const char* to) {
+    r.field.append(from, std::min<std::size_t>(to - from, kFieldLimit - r.field.size()));
+}
+
 void keep(Reader& r, char c) {
     if (!full(r)) r.field.push_back(c);
+}
+
+// Blanks inside an unquoted field: something other than a blank came behind them.
+void keepBlanks(Reader& r) {
+    r.field.append(std::min(r.blanks, kFieldLimit - r.field.size()), ' ');
+    r.blanks = 0;
 }
 
 void endField(Reader& r) {
@@ -72,10 +84,7 @@ void takeUnquoted(Reader& r, char c) {
     default: break;
     }
     r.taken = true;
-    if (r.blanks > 0) {
-        r.field.append(std::min(r.blanks, kFieldLimit - r.field.size()), ' ');
-        r.blanks = 0;
-    }
+    keepBlanks(r);
     keep(r, c);
 }
 
@@ -113,22 +122,41 @@ void take(Reader& r, char c) {
     }
 }
 
-// Where a run of bytes that only a count or nothing comes of ends: blanks behind a field's
-// text; all but the ends of a field that is full.
-const char* skipRun(const Reader& r, const char* p, const char* end) {
-    if (r.at == At::Unquoted && !r.afterLineFeed) {
-        if (full(r)) {
-            while (p < end && *p != ',' && *p != '\r' && *p != '\n' && *p != '\0' && *p != '\x1a')
-                ++p;
-        } else if (r.taken) {
-            while (p < end && *p == ' ')
-                ++p;
-        }
-    } else if (r.at == At::Quoted && full(r)) {
-        while (p < end && *p != '"' && *p != '\0' && *p != '\x1a')
-            ++p;
+bool endsText(char c) {
+    return c == ',' || c == '\r' || c == '\n' || c == ' ' || c == '\0' || c == '\x1a';
+}
+
+bool eightBlanks(const char* p) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return eight == 0x2020202020202020;
+}
+
+// Takes at once a run of bytes that need no care one by one: the inside of a quoted field;
+// the blanks and the text of an unquoted one past its start. Returns where the run ends.
+const char* takeRun(Reader& r, const char* p, const char* end) {
+    const char* q = p;
+    if (r.at == At::Quoted) {
+        while (q < end && *q != '"' && *q != '\0' && *q != '\x1a')
+            ++q;
+        keep(r, p, q);
+        return q;
     }
-    return p;
+    if (r.at != At::Unquoted || r.afterLineFeed || !r.taken) return p;
+    // Blanks eight at a time: a field padded to a width can be long.
+    while (end - q >= 8 && eightBlanks(q))
+        q += 8;
+    while (q < end && *q == ' ')
+        ++q;
+    r.blanks += q - p;
+    p = q;
+    while (q < end && !endsText(*q))
+        ++q;
+    if (q > p) {
+        keepBlanks(r);
+        keep(r, p, q);
+    }
+    return q;
 }
 
 // Takes bytes until the fields asked for are all read; false then, or once code 26 has come.
@@ -136,26 +164,23 @@ const char* skipRun(const Reader& r, const char* p, const char* end) {
 bool feed(Reader& r, std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    while (p < end) {
+    for (;;) {
         if (done(r)) return false;
-        const char* run = skipRun(r, p, end);
-        if (r.at == At::Unquoted && r.taken && !full(r)) r.blanks += run - p;
-        p = run;
-        if (p == end) break;
-        const char c = *p++;
-        if (c == '\x1a') {
-            r.ended = true;
-            return false;
-        }
-        if (c == '\0') continue;
-        take(r, c);
         if (full(r) && r.fields.size() + 1 == r.count &&
             (r.at == At::Unquoted || r.at == At::Quoted)) {
             endField(r);
             return false;
         }
+        if (p == end) return true;
+        p = takeRun(r, p, end);
+        if (p == end) continue;
+        const char c = *p++;
+        if (c == '\x1a') {
+            r.ended = true;
+            return false;
+        }
+        if (c != '\0') take(r, c);
     }
-    return !done(r);
 }
 
 // The end of the file ends the field it is in.
@@ -173,12 +198,21 @@ FieldsRead parseFields(std::string_view bytes, std::size_t count) {
     return finish(reader);
 }
 
-// The holes of a sparse file, bytes of code 0 all, are not even read.
+// Pieces start small and grow: a short file, or one whose last field is cut early, takes
+// little memory; a long field is read in the largest pieces. The holes of a sparse file,
+// bytes of code 0 all, are not even read.
 std::vector<std::string> readSettingsFields(std::string_view fileName, std::size_t count,
                                             Where where) {
     Reader reader{.count = count};
+    std::size_t piece = 4096;
     readFilePieces(
-        fileName, true, [&](std::string_view piece) { return feed(reader, piece); }, where);
+        fileName, true, piece,
+        [&](std::string_view bytes) -> std::size_t {
+            if (!feed(reader, bytes)) return 0;
+            piece = std::min(piece * 2, kFilePieceLimit);
+            return piece;
+        },
+        where);
     FieldsRead read = finish(reader);
     if (read.pastEnd) failureStop(Failure::InputPastEndOfFile, where);
     return std::move(read.fields);

@@ -101,6 +101,11 @@ TEST(ParseFields, FollowsTheFieldRules) {
         {"blanks only", "   ", 1, {}, true},
         {"empty file", "", 1, {}, true},
         {"letter case kept", "Com1,dSz", 2, {"Com1", "dSz"}, false},
+        {"runs of blanks: kept inside a field, gone at its end",
+         "a             b           \r\n c  d         ",
+         2,
+         {"a             b", "c  d"},
+         false},
     };
     for (const FieldCase& c : cases) {
         FieldsRead read = parseFields(c.bytes, c.count);
