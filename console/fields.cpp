@@ -113,11 +113,11 @@ void take(Reader& r, char c) {
     case At::AfterQuote:
         if (c == ' ') return;
         r.at = c == '\r' ? At::AfterCarriageReturn : At::Between;
-        if (c != ',' && c != '\r' && !done(r)) startField(r, c);
+        if (c != ',' && c != '\r') startField(r, c);
         return;
     case At::AfterCarriageReturn:
         r.at = At::Between;
-        if (c != '\n' && !done(r)) startField(r, c);
+        if (c != '\n') startField(r, c);
         return;
     }
 }
