@@ -461,6 +461,9 @@ def measure_startup_growth(build, fixture, kestra, runs, log):
         chunk = b"\xb0\x1b" * (1 << 19)
         for _ in range(hundred_mb // len(chunk)):
             f.write(chunk)
+    # The writing of these files, and of the figures' before them, must not go on under the
+    # measurement: on the disk of a virtual machine it slowed every start fivefold.
+    os.sync()
     benches = {"ordinary": Bench(build, fixture), "last": Bench(build, last),
                "middle": Bench(build, middle), "tail": Bench(build, tail)}
     start = {k: [] for k in benches}
