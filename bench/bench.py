@@ -490,7 +490,7 @@ def measure_startup_growth(build, fixture, kestra, runs, log):
                     f"{ratio(median(start[k]), ordinary)} the ordinary start "
                     f"({ordinary / 1e6:.2f} ms)",
                     goal("at most 1.1x", median(start[k]) <= 1.1 * ordinary)
-                    if k != "middle" else "read through: the fields behind it lie behind it"))
+                    if k != "middle" else "none: the fields behind it must be found, so all of it is read"))
         out.append((label.replace("start to first screen", "peak RSS"),
                     f"{max(rss[k]) / 1024:.2f} MiB",
                     f"{ratio(max(rss[k]), ordinary_rss)} the ordinary start's "
