@@ -242,13 +242,17 @@ def main():
     parser.add_argument("--runs", type=int, default=30, help="runs per timed figure (at least 20)")
     parser.add_argument("--idle-runs", type=int, default=3, help="idle measurements per program")
     parser.add_argument("--idle-seconds", type=int, default=5, help="length of one idle wait")
-    parser.add_argument("--results", default=os.path.join(HERE, "results.md"),
+    parser.add_argument("--results", default=None,
                         help="where the Markdown table goes (default bench/results.md)")
     parser.add_argument("--no-readme", action="store_true", help="leave bench/README.md alone")
     parser.add_argument("--transfer-runs", type=int, default=20,
                         help="runs of the short transfer figures (the long ones take a quarter)")
     parser.add_argument("--no-transfers", action="store_true",
                         help="leave out the transfers over pty pairs and the growth table")
+    parser.add_argument("--only-startup-growth", action="store_true",
+                        help="only kestra's start with a 10 MB settings field and a screen with "
+                        "100 MB behind its image, and kcmd's peak memory; prints the table, "
+                        "writes no file unless --results is given")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
@@ -259,6 +263,17 @@ def main():
     screens = make_fixtures(build, fixture)
     bench = Bench(build, fixture)
     kestra = [os.path.join(build, "kestra")]
+
+    def log(text):
+        print(text, file=sys.stderr, flush=True)
+
+    if args.only_startup_growth:
+        report = render_kestra_growth(measure_startup_growth(build, fixture, kestra, args.runs, log))
+        print(report)
+        if args.results:
+            with open(args.results, "w") as f:
+                f.write(report)
+        return
     capture, answer = (os.path.join(fixture, n) for n in ("kestra-first-screen", "kestra-answer"))
     bench.drive("screen", "--marker", KESTRA_MARKER, "--dump", capture, "--key", "S",
                 "--dump-answer", answer, "--", *kestra)
@@ -270,9 +285,6 @@ def main():
     names = list(table)
     samples = {n: {"start": [], "key_first": [], "key_done": [], "key_cpu": [], "rss": [],
                    "idle": [], "bytes": 0} for n in names}
-
-    def log(text):
-        print(text, file=sys.stderr, flush=True)
 
     log(f"warming up; then {args.runs} runs of each program")
     for name in names:
@@ -312,6 +324,7 @@ def main():
             direct.append(d["transfer_ns"])
 
     extra = measure_kestra_growth(build, fixture, kestra, args.runs, log)
+    extra += measure_startup_growth(build, fixture, kestra, args.runs, log)
 
     writes = {}
     if shutil.which("strace"):
@@ -329,7 +342,7 @@ def main():
     report += "\n" + render_kestra_growth(extra)
     report += "\n" + transfer_report if transfer_report else ""
     print(report)
-    with open(args.results, "w") as f:
+    with open(args.results or os.path.join(HERE, "results.md"), "w") as f:
         f.write(report)
     if not args.no_readme:
         update_readme(report)
@@ -380,10 +393,10 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
                                 *kestra)["key_done_ns"],
             lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
                                 *kestra)["key_done_ns"])
-        out.append(("key B, the batch menu, to screen done", ms_with_spread(batch),
-                    f"{ratio(median(batch), median(single))} the key S"))
+        out.append(("key B, the batch menu, to screen done", ms_with_spread(batch) + " ms",
+                    f"{ratio(median(batch), median(single))} the key S", ""))
     except RuntimeError as e:
-        out.append(("key B, the batch menu, to screen done", "not measured", str(e)[:80]))
+        out.append(("key B, the batch menu, to screen done", "not measured", str(e)[:80], ""))
     style1 = Bench(build, variant_fixture(fixture, "style1", {1: "1"}))
     try:
         one, zero = pairs(
@@ -392,10 +405,10 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
             lambda: style1.drive("screen", "--marker", "\\e[?25h", "--", *kestra)["start_ns"],
             lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
                                 *kestra)["start_ns"])
-        out.append(("start to first screen, screen style 1", ms_with_spread(one),
-                    f"{ratio(median(one), median(zero))} style 0"))
+        out.append(("start to first screen, screen style 1", ms_with_spread(one) + " ms",
+                    f"{ratio(median(one), median(zero))} style 0", ""))
     except RuntimeError as e:
-        out.append(("start to first screen, screen style 1", "not measured", str(e)[:80]))
+        out.append(("start to first screen, screen style 1", "not measured", str(e)[:80], ""))
 
     log("kestra: staged receive, key to DSZ's start, stage directory empty and of 100,000 files")
     if os.path.exists(os.path.join(fixture, "batch.bsv")):
@@ -410,18 +423,104 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
             e, f = pairs("staged", lambda: staged(empty), lambda: staged(full),
                          max(5, runs // 4))
             out.append(("staged receive, key to DSZ start, stage directory of 100,000 files",
-                        ms_with_spread(f), f"{ratio(median(f), median(e))} the empty stage "
-                        f"({median(e) / 1e6:.2f} ms); goal at most 1.2x"))
+                        ms_with_spread(f) + " ms", f"{ratio(median(f), median(e))} the empty "
+                        f"stage ({median(e) / 1e6:.2f} ms)",
+                        goal("at most 1.2x", median(f) <= 1.2 * median(e))))
         except RuntimeError as err:
-            out.append(("staged receive, key to DSZ start", "not measured", str(err)[:80]))
+            out.append(("staged receive, key to DSZ start", "not measured", str(err)[:80], ""))
+    return out
+
+
+def goal(text, met):
+    return f"{text}: {'yes' if met else 'no'}"
+
+
+def measure_startup_growth(build, fixture, kestra, runs, log):
+    """kestra's start with a 10 MB settings field and with 100 MB behind a screen's image, each
+    against the ordinary start in the same rounds; kcmd's peak memory on a transfer command."""
+    out = []
+    ten_mb, hundred_mb = 10 << 20, 100 << 20
+    log("kestra: start with a 10 MB settings field and a screen with 100 MB behind its image")
+    # The last field, the stage directory, as 10 MB of text: all the reader needs of it is
+    # its start. A middle field, the receive directory, padded with 10 MB of blanks: the
+    # fields behind it have to be found, so all of it is read.
+    last = variant_fixture(fixture, "field-last", {})
+    middle = variant_fixture(fixture, "field-middle", {})
+    for path, index, pad in ((last, 8, b"x"), (middle, 2, b" ")):
+        with open(os.path.join(fixture, "param.dat"), "rb") as f:
+            lines = f.read().split(b"\r\n")[:-1]
+        with open(os.path.join(path, "param.dat"), "wb") as f:
+            for i, line in enumerate(lines):
+                f.write(line)
+                if i == index:
+                    f.write(pad * (ten_mb - len(line)))
+                f.write(b"\r\n")
+    # Real bytes behind the image, not a hole: a reader that read on would meet every one.
+    tail = variant_fixture(fixture, "screen-tail", {})
+    with open(os.path.join(tail, "TTYPE.BSV"), "ab") as f:
+        chunk = b"\xb0\x1b" * (1 << 19)
+        for _ in range(hundred_mb // len(chunk)):
+            f.write(chunk)
+    # The writing of these files, and of the figures' before them, must not go on under the
+    # measurement: on the disk of a virtual machine it slowed every start fivefold.
+    os.sync()
+    benches = {"ordinary": Bench(build, fixture), "last": Bench(build, last),
+               "middle": Bench(build, middle), "tail": Bench(build, tail)}
+    start = {k: [] for k in benches}
+    rss = {k: [] for k in benches}
+    try:
+        for i in range(runs + 1):
+            for k, b in benches.items():
+                r = b.drive("screen", "--marker", KESTRA_MARKER, "--", *kestra)
+                if i > 0:  # the first round warms up
+                    start[k].append(r["start_ns"])
+                    rss[k].append(r["vmhwm_kb"])
+    except RuntimeError as err:
+        out.append(("start with a 10 MB settings field or a 100 MB screen", "not measured",
+                    str(err)[:80], ""))
+        return out
+    ordinary, ordinary_rss = median(start["ordinary"]), max(rss["ordinary"])
+    for k, label in (("last", "start to first screen, `param.dat` with a 10 MB last field "
+                      "(the stage directory, 10 MB of text)"),
+                     ("middle", "start to first screen, `param.dat` with a middle field padded "
+                      "to 10 MB (the receive directory and 10 MB of blanks)"),
+                     ("tail", "start to first screen, `TTYPE.BSV` with 100 MB behind its "
+                      "4000-byte image")):
+        out.append((label, ms_with_spread(start[k]) + " ms",
+                    f"{ratio(median(start[k]), ordinary)} the ordinary start "
+                    f"({ordinary / 1e6:.2f} ms)",
+                    goal("at most 1.1x", median(start[k]) <= 1.1 * ordinary)
+                    if k != "middle" else "none: the fields behind it must be found, so all of it is read"))
+        out.append((label.replace("start to first screen", "peak RSS"),
+                    f"{max(rss[k]) / 1024:.2f} MiB",
+                    f"{ratio(max(rss[k]), ordinary_rss)} the ordinary start's "
+                    f"({ordinary_rss / 1024:.2f} MiB)",
+                    goal("under 2 MiB", max(rss[k]) < 2048)))
+
+    log("kcmd: peak memory while it runs the transfer command")
+    bench = benches["ordinary"]
+    kcmd, kestra_hwm = [], []
+    try:
+        for i in range(max(5, runs // 4)):
+            t = bench.drive("transfer", "--marker", KESTRA_MARKER, "--stamp", bench.stamp,
+                            "--step", "S", KESTRA_MARKER, "--step", "b", "Filename? ",
+                            "--step", "A.ZIP", "A.ZIP", "--go", "\\r", "--", *kestra)
+            kcmd.append(t["parent_vmhwm_kb"])
+            kestra_hwm.append(t["grandparent_vmhwm_kb"])
+        out.append(("peak RSS of kcmd running the transfer command (JModem send), at the "
+                    "program's start", f"{max(kcmd) / 1024:.2f} MiB",
+                    f"kestra {max(kestra_hwm) / 1024:.2f} MiB at the same time",
+                    goal("under 2 MiB", 0 < max(kcmd) < 2048)))
+    except RuntimeError as err:
+        out.append(("peak RSS of kcmd", "not measured", str(err)[:80], ""))
     return out
 
 
 def render_kestra_growth(rows):
     lines = ["kestra beside its own counterparts, measured in the same run, interleaved.\n",
-             "| figure | ms | against |", "|---|---|---|"]
-    for label, measured, against in rows:
-        lines.append(f"| {label} | {measured} | {against} |")
+             "| figure | measured | against | goal: met |", "|---|---|---|---|"]
+    for label, measured, against, aim in rows:
+        lines.append(f"| {label} | {measured} | {against} | {aim} |")
     return "\n".join(lines) + "\n"
 
 

@@ -5,7 +5,8 @@
 //     start to first screen, key to the next output and the CPU it took, idle CPU, page
 //     faults, peak memory
 //   bench-driver transfer --marker M --stamp FILE [--step SEND WAIT]... --go SEND -- PROGRAM...
-//     time from the write of SEND to the time the stand-in wrote into FILE
+//     time from the write of SEND to the time the stand-in wrote into FILE, and the peak
+//     memory of the stand-in's parent and grandparent (kcmd and kestra) that it recorded
 //   bench-driver direct --stamp FILE -- PROGRAM ARGS...
 //     time from the spawn of PROGRAM to the time it wrote into FILE
 //
@@ -263,13 +264,31 @@ bool waitForExit(const Child& child, int timeoutMs) {
     return false;
 }
 
-Nanos readStamp(const std::string& file) {
-    FILE* f = std::fopen(file.c_str(), "r");
-    if (f == nullptr) return -1;
-    long long stamp = -1;
-    if (std::fscanf(f, "%lld", &stamp) != 1) stamp = -1;
-    std::fclose(f);
+// The stand-in's stamp: its start time, and from FILE.hwm the peak memory of its parent and
+// of the parent's parent (KiB, -1 where unknown).
+struct Stamp {
+    Nanos time = -1;
+    long parentHwm = -1, grandparentHwm = -1;
+};
+
+Stamp readStamp(const std::string& file) {
+    Stamp stamp;
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        long long time = -1;
+        if (std::fscanf(f, "%lld", &time) == 1) stamp.time = time;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen((file + ".hwm").c_str(), "r")) {
+        if (std::fscanf(f, "%ld %ld", &stamp.parentHwm, &stamp.grandparentHwm) != 2)
+            stamp.parentHwm = stamp.grandparentHwm = -1;
+        std::fclose(f);
+    }
     return stamp;
+}
+
+void removeStamp(const std::string& file) {
+    std::remove(file.c_str());
+    std::remove((file + ".hwm").c_str());
 }
 
 void dumpTo(const std::string& file, const std::string& bytes) {
@@ -380,7 +399,7 @@ int screen(const Options& o) {
 }
 
 int transfer(const Options& o) {
-    std::remove(o.stamp.c_str());
+    removeStamp(o.stamp);
     Nanos started = 0;
     Child child = spawnInPty(o.argv, started);
     Burst first = readBurst(child.master, o.marker, o.quietMs, o.timeoutMs);
@@ -401,27 +420,29 @@ int transfer(const Options& o) {
     writeAll(child.master, o.go);
     const bool ended = waitForExit(child, o.timeoutMs);
     finish(child, !ended);
-    const Nanos stamp = readStamp(o.stamp);
-    if (!ended || stamp < 0) {
+    const Stamp stamp = readStamp(o.stamp);
+    if (!ended || stamp.time < 0) {
         std::printf("ok=0 stage=transfer ended=%d\n", ended);
         return 1;
     }
-    std::printf("ok=1 transfer_ns=%lld\n", static_cast<long long>(stamp - pressed));
+    std::printf("ok=1 transfer_ns=%lld parent_vmhwm_kb=%ld grandparent_vmhwm_kb=%ld\n",
+                static_cast<long long>(stamp.time - pressed), stamp.parentHwm,
+                stamp.grandparentHwm);
     return 0;
 }
 
 int direct(const Options& o) {
-    std::remove(o.stamp.c_str());
+    removeStamp(o.stamp);
     Nanos started = 0;
     Child child = spawnInPty(o.argv, started);
     const bool ended = waitForExit(child, o.timeoutMs);
     finish(child, !ended);
-    const Nanos stamp = readStamp(o.stamp);
-    if (!ended || stamp < 0) {
+    const Stamp stamp = readStamp(o.stamp);
+    if (!ended || stamp.time < 0) {
         std::printf("ok=0 stage=direct\n");
         return 1;
     }
-    std::printf("ok=1 transfer_ns=%lld\n", static_cast<long long>(stamp - started));
+    std::printf("ok=1 transfer_ns=%lld\n", static_cast<long long>(stamp.time - started));
     return 0;
 }
 

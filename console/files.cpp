@@ -3,6 +3,7 @@
 #include "console/failure.h"
 #include "dos/names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,8 +36,8 @@ bool hiddenName(const std::string& path) {
 
 } // namespace
 
-void readFilePieces(std::string_view fileName, bool skipHoles,
-                    const std::function<bool(std::string_view)>& take, Where where) {
+void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first,
+                    const std::function<std::size_t(std::string_view)>& take, Where where) {
     if (fileName.empty()) failureStop(Failure::FileNotFound, where);
     const std::string path = resolveName(fileName).path;
     // O_NONBLOCK: opening a FIFO must not wait for a writer. Only regular files are read, so
@@ -48,9 +49,9 @@ void readFilePieces(std::string_view fileName, bool skipHoles,
         close(fd);
         failureStop(Failure::FileNotFound, where);
     }
-    char buffer[65536];
+    char buffer[kFilePieceLimit];
     off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
-    for (;;) {
+    for (std::size_t wanted = first; wanted > 0;) {
         if (skipHoles && at >= dataEnd) {
             off_t data = lseek(fd, at, SEEK_DATA);
             if (data < 0 && errno == ENXIO) break; // only a hole is left
@@ -64,13 +65,13 @@ void readFilePieces(std::string_view fileName, bool skipHoles,
                 if (dataEnd <= data) skipHoles = false;
             }
         }
-        std::size_t want = sizeof buffer;
+        std::size_t want = std::min(wanted, sizeof buffer);
         if (skipHoles && dataEnd - at < static_cast<off_t>(want))
             want = static_cast<std::size_t>(dataEnd - at);
         ssize_t n = read(fd, buffer, want);
         if (n > 0) {
             at += n;
-            if (!take(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+            wanted = take(std::string_view(buffer, static_cast<std::size_t>(n)));
             continue;
         }
         if (n == 0) break;
@@ -85,22 +86,10 @@ void readFilePieces(std::string_view fileName, bool skipHoles,
 std::string readWholeFile(std::string_view fileName, Where where) {
     std::string bytes;
     readFilePieces(
-        fileName, false,
+        fileName, false, kFilePieceLimit,
         [&](std::string_view piece) {
             bytes += piece;
-            return true;
-        },
-        where);
-    return bytes;
-}
-
-std::string readFileStart(std::string_view fileName, std::size_t limit, Where where) {
-    std::string bytes;
-    readFilePieces(
-        fileName, false,
-        [&](std::string_view piece) {
-            bytes += piece.substr(0, limit - bytes.size());
-            return bytes.size() < limit;
+            return kFilePieceLimit;
         },
         where);
     return bytes;

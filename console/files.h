@@ -13,16 +13,17 @@ void deleteFiles(std::string_view pattern, Where where = Where::here());
 // failure table for files opened for reading.
 std::string readWholeFile(std::string_view fileName, Where where = Where::here());
 
-// At most the first `limit` bytes of the file: what a reader of a fixed-size format
-// can use, however long the file is.
-std::string readFileStart(std::string_view fileName, std::size_t limit,
-                          Where where = Where::here());
+// The most that one piece of readFilePieces holds.
+inline constexpr std::size_t kFilePieceLimit = 65536;
 
-// Hands the file's bytes to `take` a piece at a time, in order, until it returns false
-// or the file ends. With `skipHoles` the holes of a sparse file are left out (for a
-// reader to which bytes of code 0 are nothing), so a huge sparse file reads at once.
-void readFilePieces(std::string_view fileName, bool skipHoles,
-                    const std::function<bool(std::string_view)>& take,
+// Hands the file's bytes to `take` a piece at a time, in order: the first of at most
+// `first` bytes, each next one of at most as many as `take` returned (and kFilePieceLimit),
+// until it returns 0 or the file ends. Nothing is read beyond what was asked for, so a
+// reader that knows how much it needs reads that and no more. With `skipHoles` the holes of
+// a sparse file are left out (for a reader to which bytes of code 0 are nothing), so a huge
+// sparse file reads at once.
+void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first,
+                    const std::function<std::size_t(std::string_view)>& take,
                     Where where = Where::here());
 
 // Both texts name existing directories, and they are the same one (device and inode).

@@ -106,8 +106,22 @@ void repaintScreen() {
 }
 
 void loadScreenImage(std::string_view fileName, Where where) {
-    // The header's length can name no more than this: the rest of a file never matters.
-    const std::string file = readFileStart(fileName, kImageHeaderSize + 0xFFFF, where);
+    // The header, then as many bytes as it names: what lies behind is never read.
+    std::string file;
+    std::size_t need = kImageHeaderSize;
+    readFilePieces(
+        fileName, false, need,
+        [&](std::string_view piece) -> std::size_t {
+            const bool header = file.size() < kImageHeaderSize;
+            file += piece;
+            if (header && file.size() >= kImageHeaderSize) {
+                need +=
+                    parseImageHeader(reinterpret_cast<const unsigned char*>(file.data())).length;
+                file.reserve(need);
+            }
+            return file.size() < need ? need - file.size() : 0;
+        },
+        where);
     if (file.size() < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const ImageHeader header = parseImageHeader(bytes);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& field : all.fields) {
         FUZZ_REQUIRE(field.find('\0') == std::string::npos);
         FUZZ_REQUIRE(field.find('\x1a') == std::string::npos);
+        FUZZ_REQUIRE(field.size() <= kFieldLimit);
         total += field.size();
     }
     FUZZ_REQUIRE(total <= bytes.size());

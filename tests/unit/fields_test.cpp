@@ -101,6 +101,64 @@ TEST(ParseFields, FollowsTheFieldRules) {
         {"blanks only", "   ", 1, {}, true},
         {"empty file", "", 1, {}, true},
         {"letter case kept", "Com1,dSz", 2, {"Com1", "dSz"}, false},
+        {"runs of blanks: kept inside a field, gone at its end",
+         "a             b           \r\n c  d         ",
+         2,
+         {"a             b", "c  d"},
+         false},
+    };
+    for (const FieldCase& c : cases) {
+        FieldsRead read = parseFields(c.bytes, c.count);
+        EXPECT_EQ(read.fields, c.fields) << c.name;
+        EXPECT_EQ(read.pastEnd, c.pastEnd) << c.name;
+    }
+}
+
+// A field is kept to kFieldLimit bytes: one that reaches it is cut there, untrimmed, and the
+// fields behind it are read as ever; one that is short once trimmed is kept whole.
+TEST(ParseFields, KeepsAFieldToTheLimit) {
+    const std::string limit(kFieldLimit, 'x');
+    const std::string blanks(3 * kFieldLimit, ' ');
+    const std::string more(2 * kFieldLimit, 'y');
+    const FieldCase cases[] = {
+        {"a field of the limit is kept whole", limit + ",b", 2, {limit, "b"}, false},
+        {"a longer one is cut, the next still read",
+         limit + more + "\r\nb",
+         2,
+         {limit, "b"},
+         false},
+        {"the last field cut, whatever follows",
+         "a," + limit + more + "\x1a",
+         2,
+         {"a", limit},
+         false},
+        {"padded with blanks: trimmed to its text",
+         "in/" + blanks + "\r\nb\r\n",
+         2,
+         {"in/", "b"},
+         false},
+        {"the last field padded with blanks, then the end",
+         "a\r\nin/" + blanks,
+         2,
+         {"a", "in/"},
+         false},
+        {"blanks then more text: cut, the blanks kept",
+         "in/" + blanks + "z,b",
+         2,
+         {"in/" + blanks.substr(0, kFieldLimit - 3), "b"},
+         false},
+        {"leading blanks and tabs are not counted",
+         "\t" + blanks + limit + "\r\nb",
+         2,
+         {limit, "b"},
+         false},
+        {"a quoted field is cut, the next still read",
+         "\"" + limit + ",\r\n" + more + "\",b",
+         2,
+         {limit, "b"},
+         false},
+        {"code 0 is not counted", std::string(kFieldLimit, '\0') + "a,b", 2, {"a", "b"}, false},
+        {"too few fields behind a long one", limit + more + ",b", 3, {limit, "b"}, true},
     };
     for (const FieldCase& c : cases) {
         FieldsRead read = parseFields(c.bytes, c.count);
@@ -150,6 +208,9 @@ TEST_F(ReadSettingsFields, ReadingStopsBehindTheLastFieldAndGivesTheSameFields) 
         {"a quote that never closes", "a,\"" + longText + tail, 2},
         {"code 26 in the tail", "a,b\r\n" + tail + "\x1a" + "c\r\n", 3},
         {"code 0 everywhere", std::string(5000, '\0') + "a\0,b\r\n"s + tail, 2},
+        {"a middle field padded with blanks over many pieces",
+         "a,in/" + std::string(200000, ' ') + "\r\nb\r\n" + tail, 3},
+        {"the last field over the limit", "a," + tail + tail, 2},
     };
     for (const Case& c : cases) {
         writeFile("param.dat", c.bytes);

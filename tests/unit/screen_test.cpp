@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +209,47 @@ TEST_F(LoadScreenImage, AnyIdentificationAndClippedAddresses) {
 
     writeFile("empty.bsv", image(0xFD, 0xB800, 0, 0, ""));
     EXPECT_EQ(load("empty.bsv"), "");
+}
+
+// The header names how much of the file is the image: what follows it, however much and
+// whatever it holds, a hole of a sparse file included, changes nothing.
+TEST_F(LoadScreenImage, WhatFollowsTheImageIsIgnored) {
+    std::string page;
+    for (std::size_t i = 0; i < kPageBytes; ++i)
+        page.push_back(static_cast<char>(i % 2 ? 0x1e : 'a' + i / 2 % 26));
+    const struct Case {
+        const char* name;
+        std::uint16_t offset;
+        std::string image;
+        std::string tail;
+        off_t hole; // bytes of a hole behind the tail
+    } cases[] = {
+        {"a page, nothing behind", 0, page, "", 0},
+        {"a page, a few bytes behind", 0, page, "\xfd\x00\xb8\x00\x00\x04\x00WXYZ", 0},
+        {"a page, more behind than one read takes", 0, page, std::string(200000, '\xdb'), 0},
+        {"a page, a hole of 100 MB behind", 0, page, "t", 100 << 20},
+        {"a few cells, a page behind", 320,
+         "C\x4f"
+         "D\x4f",
+         page, 0},
+        {"an empty image, a page behind", 0, "", page, 0},
+    };
+    for (const Case& c : cases) {
+        std::memset(displayMemory(), '#', kDisplaySize);
+        writeFile("plain.bsv", image(0xFD, 0xB800, c.offset, c.image.size(), c.image));
+        const std::string plainOut = load("plain.bsv");
+        const std::string plainMemory = memoryAt(0, kDisplaySize);
+
+        std::memset(displayMemory(), '#', kDisplaySize);
+        writeFile("tail.bsv", image(0xFD, 0xB800, c.offset, c.image.size(), c.image) + c.tail);
+        if (c.hole > 0) {
+            struct stat st;
+            ASSERT_EQ(stat("tail.bsv", &st), 0);
+            ASSERT_EQ(truncate("tail.bsv", st.st_size + c.hole), 0);
+        }
+        EXPECT_EQ(load("tail.bsv"), plainOut) << c.name;
+        EXPECT_EQ(memoryAt(0, kDisplaySize), plainMemory) << c.name;
+    }
 }
 
 TEST_F(LoadScreenImage, ShortFiles) {
