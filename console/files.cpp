@@ -49,6 +49,11 @@ void readFilePieces(std::string_view fileName, bool skipHoles,
         failureStop(Failure::FileNotFound, where);
     }
     char buffer[65536];
+    // A file that fits in one read, or has a block for every byte, has no holes worth
+    // looking for: the bytes of code 0 of a hole read as any others would.
+    if (st.st_size <= static_cast<off_t>(sizeof buffer) ||
+        static_cast<off_t>(st.st_blocks) * 512 >= st.st_size)
+        skipHoles = false;
     off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
     for (;;) {
         if (skipHoles && at >= dataEnd) {

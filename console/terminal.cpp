@@ -177,6 +177,17 @@ void handle(int signal, void (*handler)(int), const sigset_t& mask) {
     sigaction(signal, &action, nullptr);
 }
 
+// Sets the ending handler on `signal` in one call and puts the old action back where it
+// was SIG_IGN: a signal ignored by whoever started kestra (nohup, a background job) stays
+// so. The signals are blocked meanwhile, so one that comes in the moment the handler is
+// set waits, and putting SIG_IGN back discards it: what being ignored all along would
+// have done, so nothing that matters is lost.
+void handleUnlessIgnored(int signal, const struct sigaction& action) {
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) == 0 && old.sa_handler == SIG_IGN)
+        sigaction(signal, &old, nullptr);
+}
+
 void installSignalHandlers() {
     sigset_t mask;
     sigemptyset(&mask);
@@ -185,36 +196,33 @@ void installSignalHandlers() {
     sigaddset(&mask, SIGTSTP);
     sigaddset(&mask, SIGCONT);
     sigaddset(&mask, SIGWINCH);
-    for (int s : kFatalSignals) {
-        struct sigaction found {};
-        // A signal ignored by whoever started kestra (nohup, a background job) stays so.
-        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-        handle(s, onFatalSignal, mask);
-    }
+    sigset_t blocked = mask, before;
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-        struct sigaction found {};
-        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_DFL)
-            handle(s, onFatalSignal, mask);
-    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        sigaddset(&blocked, s);
+#endif
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    struct sigaction ending {};
+    ending.sa_handler = onFatalSignal;
+    ending.sa_mask = mask;
+    ending.sa_flags = SA_RESTART;
+    for (int s : kFatalSignals)
+        handleUnlessIgnored(s, ending);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        handleUnlessIgnored(s, ending);
 #endif
     // A closed output pipe is a screen that is gone, seen as EPIPE: not a way to die.
     std::signal(SIGPIPE, SIG_IGN);
     handle(SIGTSTP, onStopSignal, mask);
     handle(SIGCONT, onContinue, mask);
     handle(SIGWINCH, onResize, mask);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void openRepaintPipe() {
     if (repaintPipe[0] >= 0) return;
-    if (pipe(repaintPipe) != 0) {
-        repaintPipe[0] = repaintPipe[1] = -1;
-        return;
-    }
-    for (int fd : repaintPipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (pipe2(repaintPipe, O_CLOEXEC | O_NONBLOCK) != 0) repaintPipe[0] = repaintPipe[1] = -1;
 }
 
 // Raw input: every key arrives as its bytes, at once, unechoed; Ctrl+C and Ctrl+Z
@@ -241,7 +249,7 @@ void stopTerminalAtExit() {
 
 void startTerminal() {
     if (started) return;
-    if (!haveSavedMode && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedMode) == 0) {
+    if (!haveSavedMode && tcgetattr(STDIN_FILENO, &savedMode) == 0) { // fails unless a terminal
         rawMode = makeRaw(savedMode);
         haveSavedMode = 1;
     }
