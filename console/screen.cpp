@@ -24,8 +24,20 @@ std::uint16_t word(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-std::string cursorTo(std::size_t row, std::size_t column) {
-    return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+// The cursor position sequence at `out` (at most kCursorToMaxBytes); returns how many.
+constexpr std::size_t kCursorToMaxBytes = 8;
+static_assert(kScreenRows < 100 && kScreenColumns < 100, "two digits a coordinate");
+std::size_t putCursorTo(char* out, std::size_t row, std::size_t column) {
+    char* p = out;
+    *p++ = '\x1b';
+    *p++ = '[';
+    for (std::size_t n : {row + 1, column + 1}) {
+        if (n >= 10) *p++ = static_cast<char>('0' + n / 10);
+        *p++ = static_cast<char>('0' + n % 10);
+        *p++ = ';';
+    }
+    p[-1] = 'H';
+    return static_cast<std::size_t>(p - out);
 }
 
 unsigned char attributeOf(Colours colours) {
@@ -62,7 +74,8 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
     // Room for three bytes a glyph and some colour changes and row starts: a whole page is
     // built without growing the text again and again.
     out.reserve((endCell - firstCell) * 3 + 512);
-    std::array<std::string, 256> sgrs; // each attribute's sequence, made once a paint
+    // Each row is put together here and appended in one piece.
+    char rowBytes[2 + kCursorToMaxBytes + kScreenColumns * (kSgrMaxBytes + 3) + 1];
     bool painted = false;
     unsigned char attribute = 0;
     for (std::size_t row = firstCell / kScreenColumns; row < visibleRows; ++row) {
@@ -71,25 +84,23 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
         const std::size_t begin = std::max(firstCell, rowStart);
         const std::size_t end = std::min(endCell, rowStart + visibleColumns);
         if (begin >= end) continue;
+        char* p = rowBytes;
         // Every row is reached by positioning, never by the terminal's wrap: after the last
         // column the cursor only waits to wrap, so the bottom-right cell never scrolls.
-        if (!painted) out += kSaveCursor;
-        out += cursorTo(row, begin - rowStart);
+        if (!painted)
+            for (char c : std::string_view(kSaveCursor))
+                *p++ = c;
+        p += putCursorTo(p, row, begin - rowStart);
         for (std::size_t cell = begin; cell < end; ++cell) {
             const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
             if (!painted || attribute != cellAttribute) {
-                std::string& sgr = sgrs[cellAttribute];
-                if (sgr.empty()) sgr = sgrForAttribute(cellAttribute);
-                out += sgr;
+                p += putSgrForAttribute(p, cellAttribute);
                 attribute = cellAttribute;
                 painted = true;
             }
-            const std::string_view glyph = cp437ToUtf8(character);
-            if (glyph.size() == 1)
-                out.push_back(glyph[0]);
-            else
-                out.append(glyph);
+            p += putCp437Utf8(p, character);
         }
+        out.append(rowBytes, static_cast<std::size_t>(p - rowBytes));
     }
     if (!painted) return {};
     out += kRestoreCursor;
