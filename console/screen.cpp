@@ -11,10 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-unsigned char display[kDisplaySize];
+// On a page of its own: the first screen, at the start of it, touches one page, not two.
+alignas(4096) unsigned char display[kDisplaySize];
 unsigned long repaints = 0;
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
@@ -117,7 +119,8 @@ void repaintScreen() {
     const TerminalSize size = terminalSize();
     const Colours colours = currentColours();
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOut(paintPage(display, 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    writeOutTaking(
+        paintPage(display, 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
 }
 
 void loadScreenImage(std::string_view fileName, Where where) {
@@ -136,7 +139,7 @@ void loadScreenImage(std::string_view fileName, Where where) {
         std::string paint =
             paintPage(display, placed.memoryOffset, placed.memoryOffset + placed.count,
                       size.columns, size.rows, attributeOf(currentColours()));
-        if (!paint.empty()) writeOut(paint);
+        if (!paint.empty()) writeOutTaking(std::move(paint));
     }
     if (present < header.length) failureStop(Failure::BadFileMode, where);
 }

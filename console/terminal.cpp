@@ -312,6 +312,14 @@ void writeOut(std::string_view bytes) {
     flushOut();
 }
 
+void writeOutTaking(std::string&& bytes) {
+    if (held.empty() || bytes.capacity() < held.size() + bytes.size()) return writeOut(bytes);
+    bytes.insert(0, held);
+    held.clear();
+    heldClearAt = std::string::npos;
+    writeScreen(bytes);
+}
+
 void holdOut(std::string_view bytes) {
     held += bytes;
     heldClearAt = std::string::npos;
