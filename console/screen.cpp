@@ -123,7 +123,10 @@ void repaintScreen() {
         paintPage(display, 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
 }
 
-void loadScreenImage(std::string_view fileName, Where where) {
+namespace {
+// Copies the image into display memory; false when the file holds less than its header
+// names (what there is is copied).
+bool copyImage(std::string_view fileName, Placement& placed, Where where) {
     // The header's length can name no more than this: the rest of a file never matters.
     const std::string file = readFileStart(fileName, kImageHeaderSize + 0xFFFF, where);
     if (file.size() < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
@@ -131,17 +134,26 @@ void loadScreenImage(std::string_view fileName, Where where) {
     const ImageHeader header = parseImageHeader(bytes);
     const std::size_t present =
         std::min<std::size_t>(header.length, file.size() - kImageHeaderSize);
-    const Placement placed = clipImage(header.segment, header.offset, present);
-    if (placed.count > 0) {
+    placed = clipImage(header.segment, header.offset, present);
+    if (placed.count > 0)
         std::memcpy(display + placed.memoryOffset, bytes + kImageHeaderSize + placed.imageOffset,
                     placed.count);
+    return present == header.length;
+}
+} // namespace
+
+void loadScreenImage(std::string_view fileName, Where where) {
+    // The file's text is gone before the paint is made: the paint takes its memory.
+    Placement placed{};
+    const bool whole = copyImage(fileName, placed, where);
+    if (placed.count > 0) {
         const TerminalSize size = terminalSize();
         std::string paint =
             paintPage(display, placed.memoryOffset, placed.memoryOffset + placed.count,
                       size.columns, size.rows, attributeOf(currentColours()));
         if (!paint.empty()) writeOutTaking(std::move(paint));
     }
-    if (present < header.length) failureStop(Failure::BadFileMode, where);
+    if (!whole) failureStop(Failure::BadFileMode, where);
 }
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
