@@ -240,7 +240,7 @@ void setEndingHandlers(bool faults, const sigset_t& mask) {
 #endif
 }
 
-// Some fifty handlers take some fifty system calls, a tenth of the time to the first
+// Some fifty handlers take some fifty system calls, 3% of the time to the first
 // screen. So the start sets only the fault signals' handlers and keeps every other handled
 // signal blocked; finishSignalHandlers sets the rest once the first screen is out, before
 // any wait, and unblocks them. One that came meanwhile has waited: it is handled then.
