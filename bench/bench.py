@@ -253,6 +253,9 @@ def main():
                         help="only kestra's start with a 10 MB settings field and a screen with "
                         "100 MB behind its image, and kcmd's peak memory; prints the table, "
                         "writes no file unless --results is given")
+    parser.add_argument("--only-start", action="store_true",
+                        help="only start to first screen, kestra against the floors; prints it "
+                             "and writes no file")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
@@ -282,6 +285,8 @@ def main():
 
     info = machine(build)
     table = programs(build)
+    if args.only_start:
+        return measure_start_only(bench, table, args.runs)
     names = list(table)
     samples = {n: {"start": [], "key_first": [], "key_done": [], "key_cpu": [], "rss": [],
                    "idle": [], "bytes": 0} for n in names}
@@ -346,6 +351,24 @@ def main():
         f.write(report)
     if not args.no_readme:
         update_readme(report)
+
+
+def measure_start_only(bench, table, runs):
+    names = ["floor", "floor-static", "kestra"]
+    starts = {n: [] for n in names}
+    faults = {n: [] for n in names}
+    for i in range(runs + 1):
+        for name in names:
+            argv, marker, _ = table[name]
+            r = bench.drive("screen", "--marker", marker, "--", *argv)
+            if i > 0:  # the first round warms up
+                starts[name].append(r["start_ns"])
+                faults[name].append(r["start_faults"])
+    print("start to first screen, ms (page faults): " + "; ".join(
+        f"{n} {ms_with_spread(starts[n])} ({median(faults[n]):.0f})" for n in names))
+    k = median(starts["kestra"])
+    print(f"kestra/floor {ratio(k, median(starts['floor']))}, "
+          f"kestra/floor-static {ratio(k, median(starts['floor-static']))}")
 
 
 def variant_fixture(fixture, name, fields, stage_files=0, dsz=None):

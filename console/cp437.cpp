@@ -61,13 +61,8 @@ constexpr struct {
     {0x2208, 238}, // element of
 };
 
-struct Utf8Table {
-    std::array<std::array<char, 4>, 256> bytes{};
-    std::array<unsigned char, 256> length{};
-};
-
-constexpr Utf8Table makeUtf8Table() {
-    Utf8Table table;
+constexpr Cp437Utf8Table makeUtf8Table() {
+    Cp437Utf8Table table;
     for (std::size_t i = 0; i < 256; ++i) {
         char32_t cp = kCodePoints[i];
         auto& out = table.bytes[i];
@@ -88,13 +83,9 @@ constexpr Utf8Table makeUtf8Table() {
     return table;
 }
 
-constexpr Utf8Table kUtf8 = makeUtf8Table();
-
 } // namespace
 
-std::string_view cp437ToUtf8(unsigned char c) {
-    return {kUtf8.bytes[c].data(), kUtf8.length[c]};
-}
+constinit const Cp437Utf8Table kCp437Utf8 = makeUtf8Table();
 
 int unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);

@@ -10,14 +10,27 @@ Colours current{7, 0};
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every sequence starts from the default rendition, so nothing of an earlier one stays.
-std::string sgr(int foreground, int background, bool blink) {
+// Both colours always take two digits, so the bytes are put in place without formatting.
+std::size_t putSgr(char* out, int foreground, int background, bool blink) {
     foreground &= 15;
     background &= 7;
-    int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
-    int bg = 40 + kAnsiColour[background];
-    std::string text = "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg);
-    if (blink) text += ";5";
-    return text + "m";
+    const int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
+    const int bg = 40 + kAnsiColour[background];
+    char* p = out;
+    for (char c : {'\x1b', '[', '0', ';', static_cast<char>('0' + fg / 10),
+                   static_cast<char>('0' + fg % 10), ';', '4', static_cast<char>('0' + bg % 10)})
+        *p++ = c;
+    if (blink) {
+        *p++ = ';';
+        *p++ = '5';
+    }
+    *p++ = 'm';
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string sgr(int foreground, int background, bool blink) {
+    char bytes[kSgrMaxBytes];
+    return std::string(bytes, putSgr(bytes, foreground, background, blink));
 }
 } // namespace
 
@@ -47,6 +60,10 @@ void beep() {
 
 Colours currentColours() {
     return current;
+}
+
+std::size_t putSgrForAttribute(char* out, unsigned char attribute) {
+    return putSgr(out, attribute & 15, (attribute >> 4) & 7, (attribute & 0x80) != 0);
 }
 
 std::string sgrForAttribute(unsigned char attribute) {

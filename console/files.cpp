@@ -36,22 +36,56 @@ bool hiddenName(const std::string& path) {
 
 } // namespace
 
-void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first,
-                    const std::function<std::size_t(std::string_view)>& take, Where where) {
+namespace {
+
+// O_NONBLOCK: opening a FIFO must not wait for a writer. Only regular files are read, so
+// the flag changes nothing else.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+// The name as written is what the DOS rules resolve it to whenever it names an entry, so
+// it is opened first and the search runs only when that fails.
+int openForReading(std::string_view fileName, struct stat& st, Where where) {
     if (fileName.empty()) failureStop(Failure::FileNotFound, where);
-    const std::string path = resolveName(fileName).path;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. Only regular files are read, so
-    // the flag changes nothing else.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(posixSeparators(fileName).c_str(), kReadFlags);
+    if (fd < 0) fd = open(resolveName(fileName).path.c_str(), kReadFlags);
     if (fd < 0) failureStop(openFailure(errno), where);
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         failureStop(Failure::FileNotFound, where);
     }
-    char buffer[kFilePieceLimit];
+    return fd;
+}
+
+[[noreturn]] void stopReading(int fd, Where where) {
+    int error = errno;
+    close(fd);
+    failureStop(readFailure(error), where);
+}
+
+// The file is read as it was at the open: once the size fstat gave is in, no read is
+// spent on finding the end. A size of 0 says nothing (files of the proc file system).
+bool sizeReached(const struct stat& st, off_t at) {
+    return st.st_size > 0 && at >= st.st_size;
+}
+
+} // namespace
+
+void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first,
+                    const std::function<std::size_t(std::string_view)>& take, Where where) {
+    struct stat st;
+    int fd = openForReading(fileName, st, where);
+    // A file that fits in one read, or has a block for every byte, has no holes worth
+    // looking for: the bytes of code 0 of a hole read as any others would.
+    if (st.st_size <= static_cast<off_t>(kFilePieceLimit) ||
+        static_cast<off_t>(st.st_blocks) * 512 >= st.st_size)
+        skipHoles = false;
+    // No bigger than the file: a small file touches no more memory than it needs.
+    std::string buffer(st.st_size > 0 && st.st_size < static_cast<off_t>(kFilePieceLimit)
+                           ? static_cast<std::size_t>(st.st_size)
+                           : kFilePieceLimit,
+                       '\0');
     off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
-    for (std::size_t wanted = first; wanted > 0;) {
+    for (std::size_t wanted = first; wanted > 0 && !sizeReached(st, at);) {
         if (skipHoles && at >= dataEnd) {
             off_t data = lseek(fd, at, SEEK_DATA);
             if (data < 0 && errno == ENXIO) break; // only a hole is left
@@ -65,33 +99,46 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
                 if (dataEnd <= data) skipHoles = false;
             }
         }
-        std::size_t want = std::min(wanted, sizeof buffer);
+        std::size_t want = std::min(wanted, buffer.size());
         if (skipHoles && dataEnd - at < static_cast<off_t>(want))
             want = static_cast<std::size_t>(dataEnd - at);
-        ssize_t n = read(fd, buffer, want);
+        ssize_t n = read(fd, buffer.data(), want);
         if (n > 0) {
             at += n;
-            wanted = take(std::string_view(buffer, static_cast<std::size_t>(n)));
+            wanted = take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             continue;
         }
         if (n == 0) break;
         if (errno == EINTR) continue;
-        int error = errno;
-        close(fd);
-        failureStop(readFailure(error), where);
+        stopReading(fd, where);
     }
     close(fd);
 }
 
 std::string readWholeFile(std::string_view fileName, Where where) {
+    return readFileStart(fileName, std::string::npos, where);
+}
+
+// Straight into the text that is returned: no buffer between.
+std::string readFileStart(std::string_view fileName, std::size_t limit, Where where) {
+    struct stat st;
+    int fd = openForReading(fileName, st, where);
     std::string bytes;
-    readFilePieces(
-        fileName, false, kFilePieceLimit,
-        [&](std::string_view piece) {
-            bytes += piece;
-            return kFilePieceLimit;
-        },
-        where);
+    bytes.resize(std::min(static_cast<std::size_t>(st.st_size), limit));
+    std::size_t got = 0;
+    while (got < limit && !sizeReached(st, static_cast<off_t>(got))) {
+        if (got == bytes.size()) bytes.resize(std::min(limit - got, kFilePieceLimit) + got);
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        stopReading(fd, where);
+    }
+    close(fd);
+    bytes.resize(got);
     return bytes;
 }
 

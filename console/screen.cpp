@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,8 +24,20 @@ std::uint16_t word(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-std::string cursorTo(std::size_t row, std::size_t column) {
-    return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+// The cursor position sequence at `out` (at most kCursorToMaxBytes); returns how many.
+constexpr std::size_t kCursorToMaxBytes = 8;
+static_assert(kScreenRows < 100 && kScreenColumns < 100, "two digits a coordinate");
+std::size_t putCursorTo(char* out, std::size_t row, std::size_t column) {
+    char* p = out;
+    *p++ = '\x1b';
+    *p++ = '[';
+    for (std::size_t n : {row + 1, column + 1}) {
+        if (n >= 10) *p++ = static_cast<char>('0' + n / 10);
+        *p++ = static_cast<char>('0' + n % 10);
+        *p++ = ';';
+    }
+    p[-1] = 'H';
+    return static_cast<std::size_t>(p - out);
 }
 
 unsigned char attributeOf(Colours colours) {
@@ -57,7 +70,8 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
     // Room for three bytes a glyph and some colour changes and row starts: a whole page is
     // built without growing the text again and again.
     out.reserve((endCell - firstCell) * 3 + 512);
-    std::array<std::string, 256> sgrs; // each attribute's sequence, made once a paint
+    // Each row is put together here and appended in one piece.
+    char rowBytes[2 + kCursorToMaxBytes + kScreenColumns * (kSgrMaxBytes + 3) + 1];
     bool painted = false;
     unsigned char attribute = 0;
     for (std::size_t row = firstCell / kScreenColumns; row < visibleRows; ++row) {
@@ -66,25 +80,23 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
         const std::size_t begin = std::max(firstCell, rowStart);
         const std::size_t end = std::min(endCell, rowStart + visibleColumns);
         if (begin >= end) continue;
+        char* p = rowBytes;
         // Every row is reached by positioning, never by the terminal's wrap: after the last
         // column the cursor only waits to wrap, so the bottom-right cell never scrolls.
-        if (!painted) out += kSaveCursor;
-        out += cursorTo(row, begin - rowStart);
+        if (!painted)
+            for (char c : std::string_view(kSaveCursor))
+                *p++ = c;
+        p += putCursorTo(p, row, begin - rowStart);
         for (std::size_t cell = begin; cell < end; ++cell) {
             const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
             if (!painted || attribute != cellAttribute) {
-                std::string& sgr = sgrs[cellAttribute];
-                if (sgr.empty()) sgr = sgrForAttribute(cellAttribute);
-                out += sgr;
+                p += putSgrForAttribute(p, cellAttribute);
                 attribute = cellAttribute;
                 painted = true;
             }
-            const std::string_view glyph = cp437ToUtf8(character);
-            if (glyph.size() == 1)
-                out.push_back(glyph[0]);
-            else
-                out.append(glyph);
+            p += putCp437Utf8(p, character);
         }
+        out.append(rowBytes, static_cast<std::size_t>(p - rowBytes));
     }
     if (!painted) return {};
     out += kRestoreCursor;
@@ -101,22 +113,26 @@ void repaintScreen() {
     const TerminalSize size = terminalSize();
     const Colours colours = currentColours();
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOut(
+    writeOutTaking(
         paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
 }
 
-void loadScreenImage(std::string_view fileName, Where where) {
-    // The header, then as many bytes as it names: what lies behind is never read.
+namespace {
+// Copies the image into display memory; false when the file holds less than its header
+// names (what there is is copied).
+bool copyImage(std::string_view fileName, Placement& placed, Where where) {
+    // The header, then as many bytes as it names: what lies behind is never read but for
+    // the rest of a first read as long as the usual image.
     std::string file;
-    std::size_t need = kImageHeaderSize;
+    std::size_t need = kImageHeaderSize + kPageBytes;
     readFilePieces(
         fileName, false, need,
         [&](std::string_view piece) -> std::size_t {
             const bool header = file.size() < kImageHeaderSize;
             file += piece;
             if (header && file.size() >= kImageHeaderSize) {
-                need +=
-                    parseImageHeader(reinterpret_cast<const unsigned char*>(file.data())).length;
+                need = kImageHeaderSize +
+                       parseImageHeader(reinterpret_cast<const unsigned char*>(file.data())).length;
                 file.reserve(need);
             }
             return file.size() < need ? need - file.size() : 0;
@@ -127,17 +143,26 @@ void loadScreenImage(std::string_view fileName, Where where) {
     const ImageHeader header = parseImageHeader(bytes);
     const std::size_t present =
         std::min<std::size_t>(header.length, file.size() - kImageHeaderSize);
-    const Placement placed = clipImage(header.segment, header.offset, present);
-    if (placed.count > 0) {
+    placed = clipImage(header.segment, header.offset, present);
+    if (placed.count > 0)
         std::memcpy(displayMemory() + placed.memoryOffset,
                     bytes + kImageHeaderSize + placed.imageOffset, placed.count);
+    return present == header.length;
+}
+} // namespace
+
+void loadScreenImage(std::string_view fileName, Where where) {
+    // The file's text is gone before the paint is made: the paint takes its memory.
+    Placement placed{};
+    const bool whole = copyImage(fileName, placed, where);
+    if (placed.count > 0) {
         const TerminalSize size = terminalSize();
         std::string paint =
             paintPage(displayMemory(), placed.memoryOffset, placed.memoryOffset + placed.count,
                       size.columns, size.rows, attributeOf(currentColours()));
-        if (!paint.empty()) writeOut(paint);
+        if (!paint.empty()) writeOutTaking(std::move(paint));
     }
-    if (present < header.length) failureStop(Failure::BadFileMode, where);
+    if (!whole) failureStop(Failure::BadFileMode, where);
 }
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,

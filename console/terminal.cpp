@@ -177,44 +177,105 @@ void handle(int signal, void (*handler)(int), const sigset_t& mask) {
     sigaction(signal, &action, nullptr);
 }
 
-void installSignalHandlers() {
+// Sets the ending handler on `signal` in one call and puts the old action back where it
+// was SIG_IGN: a signal ignored by whoever started kestra (nohup, a background job) stays
+// so. The signals are blocked meanwhile, so one that comes in the moment the handler is
+// set waits, and putting SIG_IGN back discards it: what being ignored all along would
+// have done, so nothing that matters is lost.
+void handleUnlessIgnored(int signal, const struct sigaction& action) {
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) == 0 && old.sa_handler == SIG_IGN)
+        sigaction(signal, &old, nullptr);
+}
+
+// Raised by a fault of the program's own, or by abort: none of them can be held back (a
+// fault signal that is blocked ends the process at once), so their handlers are set first.
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+sigset_t maskAtStart;          // the signal mask kestra was started with
+bool handlersHeldBack = false; // the handlers of finishSignalHandlers are not set yet
+
+bool faultSignal(int signal) {
+    for (int s : kFaultSignals)
+        if (s == signal) return true;
+    return false;
+}
+
+// The handled signals into `set`: the fatal ones (the fault signals only when asked for),
+// SIGTSTP, SIGCONT and SIGWINCH, and with `realTime` the real-time ones.
+void addHandled(sigset_t& set, bool faults, bool realTime) {
+    for (int s : kFatalSignals)
+        if (faults || !faultSignal(s)) sigaddset(&set, s);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    if (realTime)
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            sigaddset(&set, s);
+#else
+    (void)realTime;
+#endif
+}
+
+// What every handler runs with blocked.
+sigset_t handlerMask() {
     sigset_t mask;
     sigemptyset(&mask);
+    addHandled(mask, true, false);
+    return mask;
+}
+
+void setEndingHandlers(bool faults, const sigset_t& mask) {
+    struct sigaction ending {};
+    ending.sa_handler = onFatalSignal;
+    ending.sa_mask = mask;
+    ending.sa_flags = SA_RESTART;
     for (int s : kFatalSignals)
-        sigaddset(&mask, s);
-    sigaddset(&mask, SIGTSTP);
-    sigaddset(&mask, SIGCONT);
-    sigaddset(&mask, SIGWINCH);
-    for (int s : kFatalSignals) {
-        struct sigaction found {};
-        // A signal ignored by whoever started kestra (nohup, a background job) stays so.
-        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-        handle(s, onFatalSignal, mask);
-    }
+        if (faultSignal(s) == faults) handleUnlessIgnored(s, ending);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-        struct sigaction found {};
-        if (sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_DFL)
-            handle(s, onFatalSignal, mask);
-    }
+    if (!faults)
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            handleUnlessIgnored(s, ending);
 #endif
+}
+
+// Some fifty handlers take some fifty system calls, 3% of the time to the first
+// screen. So the start sets only the fault signals' handlers and keeps every other handled
+// signal blocked; finishSignalHandlers sets the rest once the first screen is out, before
+// any wait, and unblocks them. One that came meanwhile has waited: it is handled then.
+void startSignalHandlers() {
+    sigset_t all, before;
+    sigemptyset(&all);
+    addHandled(all, true, true);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    if (!handlersHeldBack) maskAtStart = before;
+    setEndingHandlers(true, handlerMask());
     // A closed output pipe is a screen that is gone, seen as EPIPE: not a way to die.
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t heldBack = maskAtStart;
+    addHandled(heldBack, false, true);
+    sigprocmask(SIG_SETMASK, &heldBack, nullptr);
+    handlersHeldBack = true;
+}
+
+void openRepaintPipe();
+
+void finishSignalHandlers() {
+    if (!handlersHeldBack) return;
+    handlersHeldBack = false;
+    openRepaintPipe();
+    const sigset_t mask = handlerMask();
+    setEndingHandlers(false, mask);
     handle(SIGTSTP, onStopSignal, mask);
     handle(SIGCONT, onContinue, mask);
     handle(SIGWINCH, onResize, mask);
+    sigprocmask(SIG_SETMASK, &maskAtStart, nullptr);
 }
 
 void openRepaintPipe() {
     if (repaintPipe[0] >= 0) return;
-    if (pipe(repaintPipe) != 0) {
-        repaintPipe[0] = repaintPipe[1] = -1;
-        return;
-    }
-    for (int fd : repaintPipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (pipe2(repaintPipe, O_CLOEXEC | O_NONBLOCK) != 0) repaintPipe[0] = repaintPipe[1] = -1;
 }
 
 // Raw input: every key arrives as its bytes, at once, unechoed; Ctrl+C and Ctrl+Z
@@ -232,6 +293,7 @@ termios makeRaw(termios mode) {
 // do with these bytes or any later ones.
 void writeScreen(std::string_view bytes) {
     if (!screenGone && !writeAll(STDOUT_FILENO, bytes)) screenGone = true;
+    finishSignalHandlers();
 }
 
 void stopTerminalAtExit() {
@@ -241,12 +303,11 @@ void stopTerminalAtExit() {
 
 void startTerminal() {
     if (started) return;
-    if (!haveSavedMode && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedMode) == 0) {
+    if (!haveSavedMode && tcgetattr(STDIN_FILENO, &savedMode) == 0) { // fails unless a terminal
         rawMode = makeRaw(savedMode);
         haveSavedMode = 1;
     }
-    openRepaintPipe();
-    installSignalHandlers();
+    startSignalHandlers();
     std::set_new_handler(outOfMemoryStop);
     if (!atexitRegistered) {
         std::atexit(stopTerminalAtExit);
@@ -304,6 +365,14 @@ void writeOut(std::string_view bytes) {
     flushOut();
 }
 
+void writeOutTaking(std::string&& bytes) {
+    if (held.empty() || bytes.capacity() < held.size() + bytes.size()) return writeOut(bytes);
+    bytes.insert(0, held);
+    held.clear();
+    heldClearAt = std::string::npos;
+    writeScreen(bytes);
+}
+
 void holdOut(std::string_view bytes) {
     held += bytes;
     heldClearAt = std::string::npos;
@@ -321,6 +390,7 @@ void holdRendition(std::string_view rendition) {
 
 void flushOut() {
     heldClearAt = std::string::npos;
+    finishSignalHandlers(); // flushOut comes before every wait
     if (held.empty()) return;
     std::string bytes;
     bytes.swap(held);

@@ -3,6 +3,7 @@
 // rendition and a visible cursor, and is safe to call twice, from an atexit hook and
 // from the signal handlers alike.
 #pragma once
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -29,6 +30,9 @@ bool keyboardIsTerminal();
 // back by holdOut go first, in the same write. Once a write has failed (a closed pipe:
 // the screen is gone), later bytes are dropped.
 void writeOut(std::string_view bytes);
+// The same for a text that is no longer needed: when it has room, the held bytes are put
+// in front of it there, so a screen and the clear it is painted on take one buffer.
+void writeOutTaking(std::string&& bytes);
 
 // Keeps bytes back for the next writeOut, so that a cleared screen and what is painted on
 // it reach the terminal in one write. flushOut writes them now; it runs before every key

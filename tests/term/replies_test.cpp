@@ -68,6 +68,8 @@ TEST(Replies, LimitsCountCharactersInTheReplyAndBytesInTheCommand) {
         // 60 characters, 120 bytes: a command of 139 bytes is refused.
         t.sendKeys(repeat("\xc3\xa9", 60) + "\r");
         ASSERT_TRUE(t.waitForText("Illegal function call")) << t.describe();
+        // Keys typed before the request for one are dropped: the key waits for it.
+        ASSERT_TRUE(t.waitForText("Hit any key")) << t.describe();
         t.sendKeys("x");
         ASSERT_TRUE(t.waitForExit()) << t.describe();
         EXPECT_EQ(t.exitStatus().code, 1);

@@ -261,6 +261,27 @@ TEST(WaysOut, EveryEndingSignalRestoresTheTerminal) {
     }
 }
 
+// A signal ignored by whoever started kestra (nohup, a shell's trap) stays ignored: it
+// neither ends the run nor touches the terminal, and the next ending signal still works.
+TEST(WaysOut, ASignalIgnoredAtTheStartStaysIgnored) {
+    Scratch dir;
+    writeScreens(dir);
+    writeParamDat(dir, ParamDat{});
+    TermOptions options = kestraOptions(dir);
+    const std::string ignored = std::to_string(SIGUSR1) + " " + std::to_string(SIGHUP) + " " +
+                                std::to_string(SIGRTMIN) + " " + std::to_string(SIGRTMAX);
+    options.argv = {"/bin/sh", "-c", "trap '' " + ignored + "; exec \"$0\"", kKestraPath};
+    Term t(options);
+    ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+    for (int signal : {SIGUSR1, SIGHUP, SIGRTMIN, SIGRTMAX})
+        signalKestra(t, signal);
+    signalKestra(t, SIGTERM);
+    ASSERT_TRUE(t.waitForExit()) << t.describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGTERM) << t.describe();
+    EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()))
+        << "found " << describeMode(t.modeBefore()) << ", left " << describeMode(t.modeAfter());
+}
+
 // kestra | head -c 20: the screen goes into a pipe that is closed after 20 bytes. The
 // run goes on without a screen and ends by its key, the terminal as it was.
 TEST(WaysOut, AClosedOutputPipeIsAScreenThatIsGone) {

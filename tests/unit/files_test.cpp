@@ -38,6 +38,11 @@ TEST_F(Files, ReadWholeFileKeepsEveryByte) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
     writeFile("sub/inner.dat", "in");
     EXPECT_EQ(readWholeFile("sub\\inner.dat"), "in");
+    // Not the name as written: found the DOS way, without case.
+    if (wildcardsAvailable()) {
+        EXPECT_EQ(readWholeFile("SUB\\Inner.DAT"), "in");
+    }
+    EXPECT_EQ(readFileStart("data.bin", 300), bytes.substr(0, 300));
 }
 
 TEST_F(Files, ReadWholeFileFailures) {
