@@ -47,10 +47,23 @@ void plainByte(OutputFilter& f, unsigned char c, std::string& out) {
 
 std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
     std::string out;
+    out.reserve(chunk.size());
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         const auto c = static_cast<unsigned char>(chunk[i]);
         switch (f.state) {
-        case ground: plainByte(f, c, out); break;
+        case ground: {
+            // Progress lines are plain text almost throughout: taken a run at a time.
+            std::size_t end = i;
+            while (end < chunk.size() && kept(static_cast<unsigned char>(chunk[end])))
+                ++end;
+            if (end == i) {
+                plainByte(f, c, out);
+                break;
+            }
+            out.append(chunk.substr(i, end - i));
+            i = end - 1;
+            break;
+        }
         case escape:
             f.state = ground;
             if (c == '[') {
