@@ -185,7 +185,7 @@ killed_standin)
     done
     [ -n "$partial" ] || fail "nothing received"
     kill -STOP "$far_pid" "$(pgrep -P "$far_pid")"
-    receiver=$(pgrep -P "$killed" | head -n 1)
+    receiver=$(pgrep -x -P "$killed" rz)
     [ -n "$receiver" ] || fail "no protocol program under the stand-in"
     kill -9 "$killed"
     wait "$killed" 2>/dev/null
