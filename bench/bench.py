@@ -235,6 +235,10 @@ def machine(build):
     }
 
 
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -256,13 +260,21 @@ def main():
     parser.add_argument("--only-start", action="store_true",
                         help="only start to first screen, kestra against the floors; prints it "
                              "and writes no file")
+    parser.add_argument("--only-transfers", action="store_true",
+                        help="only the transfers and the growth table, printed; nothing written")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
+    if args.only_transfers and args.no_transfers:
+        parser.error("--only-transfers and --no-transfers exclude each other")
     build = os.path.abspath(args.build)
     fixture = os.path.join(build, "bench-fixture")
 
     compile_tools(build)
+    if args.only_transfers:
+        rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
+        print(transfers.render_transfers(rows, growth))
+        return
     screens = make_fixtures(build, fixture)
     bench = Bench(build, fixture)
     kestra = [os.path.join(build, "kestra")]

@@ -192,6 +192,15 @@ int endChild(pid_t child) {
     return status;
 }
 
+// The filter's last reads follow at once on the program's end. A process the program left
+// behind, still holding the pipe, does not hold the stand-in up for more than a few seconds.
+void finishOutput(FilteredOutput& output) {
+    double until = now() + 5;
+    while (!filteredOutputDone(output) && now() < until)
+        waitForWake(until - now());
+    stopFilter(output);
+}
+
 } // namespace
 
 void holdEndSignals() {
@@ -239,11 +248,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
         close(tap.childFd);
         tap.childFd = -1;
     }
+    OwnProgress progress;
     if (child < 0) {
         say(std::string("cannot start ") + run.path + ": " + std::strerror(errno));
     } else {
         ProgressWatch watch;
-        OwnProgress progress;
         double started = now();
         double lastProgress = now();
         double nextSample = now() + 1;
@@ -271,11 +280,11 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             }
             waitForWake(nextSample - now(), tapping);
         }
-        endOwnProgress(progress);
         outcome.status = exitCode(status);
     }
+    finishOutput(output);
+    endOwnProgress(progress);
     if (tapping != nullptr) closeResumeTap(tap);
-    finishFilteredOutput(output);
     restoreKeyboardSignals(oldSignals);
     sigaction(SIGCHLD, &oldChild, nullptr);
     return outcome;

@@ -3,15 +3,18 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 enum State { ground, escape, escapeIntermediate, csi, text, textEscape, utf8 };
 
 constexpr std::size_t kLongestKept = 16;
+constexpr std::size_t kPipeBytes = 1 << 20;
+constexpr int kPaceMilliseconds = 10;
 
 bool kept(unsigned char c) {
     return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\b' || c == '\t';
@@ -44,10 +47,23 @@ void plainByte(OutputFilter& f, unsigned char c, std::string& out) {
 
 std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
     std::string out;
+    out.reserve(chunk.size());
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         const auto c = static_cast<unsigned char>(chunk[i]);
         switch (f.state) {
-        case ground: plainByte(f, c, out); break;
+        case ground: {
+            // Progress lines are plain text almost throughout: taken a run at a time.
+            std::size_t end = i;
+            while (end < chunk.size() && kept(static_cast<unsigned char>(chunk[end])))
+                ++end;
+            if (end == i) {
+                plainByte(f, c, out);
+                break;
+            }
+            out.append(chunk.substr(i, end - i));
+            i = end - 1;
+            break;
+        }
         case escape:
             f.state = ground;
             if (c == '[') {
@@ -109,24 +125,35 @@ std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
 
 namespace {
 
-[[noreturn]] void runFilter(int in, int terminal) {
+[[noreturn]] void runFilter(int in, int terminal, int pace) {
     // The filter outlives a signal meant for the group: the program's last words still
     // reach the terminal, and the program never writes into a pipe nobody reads.
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
         signal(sig, SIG_IGN);
     OutputFilter filter;
-    char buffer[4096];
+    std::vector<char> buffer(kPipeBytes);
     for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
+        ssize_t n = read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) _exit(0);
-        std::string out =
-            filterTerminalOutput(filter, std::string_view(buffer, static_cast<std::size_t>(n)));
+        std::string out = filterTerminalOutput(
+            filter, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         for (std::size_t done = 0; done < out.size();) {
             ssize_t w = write(terminal, out.data() + done, out.size() - done);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) break; // the terminal is gone: keep reading, so the program goes on
             done += static_cast<std::size_t>(w);
+        }
+        // lrzsz writes its progress twice a block; a filter woken for each write costs it a
+        // switch between processes every time (a quarter of a ZMODEM send's speed over a
+        // pty pair). So the pipe fills for a moment between reads, until the stand-in
+        // closes pace: the program has ended, and the rest is read straight on.
+        if (pace >= 0 && static_cast<std::size_t>(n) < buffer.size()) {
+            pollfd p{pace, POLLIN, 0};
+            if (poll(&p, 1, kPaceMilliseconds) > 0) {
+                close(pace);
+                pace = -1;
+            }
         }
     }
 }
@@ -136,22 +163,35 @@ namespace {
 FilteredOutput filterOutput(bool both) {
     FilteredOutput output;
     int fds[2];
+    int pace[2];
     if (pipe(fds) != 0) return output;
-    pid_t pid = fork();
-    if (pid < 0) {
+    if (pipe2(pace, O_CLOEXEC) != 0) {
         close(fds[0]);
         close(fds[1]);
+        return output;
+    }
+#if defined(F_SETPIPE_SZ)
+    // Room for what a fast transfer writes between two of the filter's reads; where the
+    // system gives less, the program waits for the filter now and then.
+    fcntl(fds[0], F_SETPIPE_SZ, static_cast<int>(kPipeBytes));
+#endif
+    pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {fds[0], fds[1], pace[0], pace[1]})
+            close(fd);
         return output;
     }
     if (pid == 0) {
         int terminal = dup(STDERR_FILENO);
         long last = sysconf(_SC_OPEN_MAX);
         for (int fd = 0; fd < (last > 0 && last < 4096 ? last : 4096); ++fd)
-            if (fd != fds[0] && fd != terminal && fd != STDERR_FILENO) close(fd);
-        runFilter(fds[0], terminal);
+            if (fd != fds[0] && fd != terminal && fd != pace[0] && fd != STDERR_FILENO) close(fd);
+        runFilter(fds[0], terminal, pace[0]);
     }
     close(fds[0]);
+    close(pace[0]);
     output.filter = pid;
+    output.pace = pace[1];
     output.saved[0] = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(fds[1], STDERR_FILENO);
     if (both) {
@@ -172,18 +212,19 @@ void restoreOutput(FilteredOutput& output) {
     }
 }
 
-// A program that left a process of its own behind, still holding the pipe, does not hold
-// the stand-in up for more than a few seconds.
-void finishFilteredOutput(FilteredOutput& output) {
-    if (output.filter < 0) return;
-    for (int tick = 0; tick < 100; ++tick) {
-        if (waitpid(output.filter, nullptr, WNOHANG) == output.filter) {
-            output.filter = -1;
-            return;
-        }
-        timespec pause{0, 50 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+bool filteredOutputDone(FilteredOutput& output) {
+    if (output.pace >= 0) {
+        close(output.pace);
+        output.pace = -1;
     }
+    if (output.filter < 0) return true;
+    if (waitpid(output.filter, nullptr, WNOHANG) != output.filter) return false;
+    output.filter = -1;
+    return true;
+}
+
+void stopFilter(FilteredOutput& output) {
+    if (filteredOutputDone(output)) return;
     kill(output.filter, SIGKILL);
     while (waitpid(output.filter, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -23,6 +23,7 @@ std::string filterTerminalOutput(OutputFilter& filter, std::string_view chunk);
 struct FilteredOutput {
     pid_t filter = -1;
     int saved[2] = {-1, -1};
+    int pace = -1; // open while the program runs: the filter reads at intervals
 };
 
 // Points descriptor 2 (and 1 when both) at a pipe read by a filtering process, saving the
@@ -30,5 +31,8 @@ struct FilteredOutput {
 FilteredOutput filterOutput(bool both);
 // Puts the saved descriptors back; the child started in between keeps the pipe.
 void restoreOutput(FilteredOutput& output);
-// Waits until the filter has written everything that the child wrote.
-void finishFilteredOutput(FilteredOutput& output);
+// Once the child has ended: tells the filter to read the rest straight on, and whether it
+// has written everything and ended (it is a child of the caller, so its end is a SIGCHLD).
+bool filteredOutputDone(FilteredOutput& output);
+// Ends a filter that is still there (a process the program left behind holds the pipe).
+void stopFilter(FilteredOutput& output);

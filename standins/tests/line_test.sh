@@ -25,7 +25,7 @@ fail() {
     exit 1
 }
 
-# lrzsz's tcflush is a no-op for the programs started here (see noflush.cpp); a sanitizer
+# lrzsz's flushes of the line are no-ops for the programs started here (see noflush.cpp); a sanitizer
 # build of the stand-ins accepts the preloaded library.
 export LD_PRELOAD=$noflush
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
@@ -185,7 +185,7 @@ killed_standin)
     done
     [ -n "$partial" ] || fail "nothing received"
     kill -STOP "$far_pid" "$(pgrep -P "$far_pid")"
-    receiver=$(pgrep -P "$killed" | head -n 1)
+    receiver=$(pgrep -x -P "$killed" rz)
     [ -n "$receiver" ] || fail "no protocol program under the stand-in"
     kill -9 "$killed"
     wait "$killed" 2>/dev/null
