@@ -1,5 +1,7 @@
 #include "standins/terminal_filter.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,6 +11,29 @@
 #include <vector>
 
 namespace {
+
+// Descriptors first to last, in one call where the system has close_range.
+void closeRange(unsigned first, unsigned last) {
+#if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+    if (close_range(first, last, 0) == 0) return;
+#endif
+    long most = sysconf(_SC_OPEN_MAX);
+    const unsigned end = most > 0 && most < 4096 ? static_cast<unsigned>(most) : 4096;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd)
+        close(static_cast<int>(fd));
+}
+
+// Every descriptor but those of keep (negative ones stand for none).
+void closeAllBut(std::array<int, 4> keep) {
+    std::sort(keep.begin(), keep.end());
+    unsigned next = 0;
+    for (int fd : keep) {
+        if (fd < 0 || static_cast<unsigned>(fd) < next) continue;
+        if (static_cast<unsigned>(fd) > next) closeRange(next, static_cast<unsigned>(fd) - 1);
+        next = static_cast<unsigned>(fd) + 1;
+    }
+    closeRange(next, ~0U);
+}
 
 enum State { ground, escape, escapeIntermediate, csi, text, textEscape, utf8 };
 
@@ -183,9 +208,7 @@ FilteredOutput filterOutput(bool both) {
     }
     if (pid == 0) {
         int terminal = dup(STDERR_FILENO);
-        long last = sysconf(_SC_OPEN_MAX);
-        for (int fd = 0; fd < (last > 0 && last < 4096 ? last : 4096); ++fd)
-            if (fd != fds[0] && fd != terminal && fd != pace[0] && fd != STDERR_FILENO) close(fd);
+        closeAllBut({fds[0], terminal, pace[0], STDERR_FILENO});
         runFilter(fds[0], terminal, pace[0]);
     }
     close(fds[0]);
