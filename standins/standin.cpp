@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <poll.h>
+#include <termios.h>
 
 namespace {
 // Where the protocol programs are looked for when PATH is not set.
@@ -80,6 +82,15 @@ void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialL
 
 bool onOwnTerminal(int port) {
     return isOwnTerminal(-1, portDevicePath(port, std::getenv(portVariable(port).c_str())));
+}
+
+// Over the terminal, the far end's receiver goes on reading for a moment after the
+// protocol's last bytes (ZMODEM's "OO"): a summary written at once can be read as its
+// input and lost. So what was sent is let out first, and the far end is given a little
+// while to hand the terminal back.
+void letFarEndFinish(const SerialLine& line) {
+    tcdrain(line.fd);
+    poll(nullptr, 0, 300);
 }
 
 } // namespace
@@ -154,6 +165,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
     if (!endRequested()) outcome = runProtocol(run, line);
+    if (report.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);
     // What arrived is kept, under its own name, for a resume to continue.
