@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,13 @@ void closeRange(unsigned first, unsigned last) {
     const unsigned end = most > 0 && most < 4096 ? static_cast<unsigned>(most) : 4096;
     for (unsigned fd = first; fd <= last && fd < end; ++fd)
         close(static_cast<int>(fd));
+}
+
+// The descriptor is /dev/null.
+bool discarded(int fd) {
+    struct stat st, null;
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
 }
 
 // Every descriptor but those of keep (negative ones stand for none).
@@ -187,6 +195,9 @@ namespace {
 
 FilteredOutput filterOutput(bool both) {
     FilteredOutput output;
+    // Output that nobody will see needs no filter, and lrzsz writes some 140,000 progress
+    // lines in a large transfer: a pipe to a filter costs time that /dev/null doesn't.
+    if (discarded(STDERR_FILENO) && (!both || discarded(STDOUT_FILENO))) return output;
     int fds[2];
     int pace[2];
     if (pipe(fds) != 0) return output;

@@ -27,7 +27,7 @@ struct FilteredOutput {
 };
 
 // Points descriptor 2 (and 1 when both) at a pipe read by a filtering process, saving the
-// originals; on failure nothing changes.
+// originals; on failure, or when they are /dev/null, nothing changes.
 FilteredOutput filterOutput(bool both);
 // Puts the saved descriptors back; the child started in between keeps the pipe.
 void restoreOutput(FilteredOutput& output);
