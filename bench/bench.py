@@ -270,6 +270,9 @@ def main():
     build = os.path.abspath(args.build)
     fixture = os.path.join(build, "bench-fixture")
 
+    def log(text):
+        print(text, file=sys.stderr, flush=True)
+
     compile_tools(build)
     if args.only_transfers:
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
@@ -278,9 +281,6 @@ def main():
     screens = make_fixtures(build, fixture)
     bench = Bench(build, fixture)
     kestra = [os.path.join(build, "kestra")]
-
-    def log(text):
-        print(text, file=sys.stderr, flush=True)
 
     if args.only_startup_growth:
         report = render_kestra_growth(measure_startup_growth(build, fixture, kestra, args.runs, log))
