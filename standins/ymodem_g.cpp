@@ -6,6 +6,7 @@
 #include "standins/received_names.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,15 +26,23 @@ struct Reader {
     unsigned char buffer[65536];
     std::size_t at = 0;
     std::size_t end = 0;
+    sigset_t waking; // the signal mask while waiting for the line: the end signals let in
 };
+
+void endOnSignal();
 
 bool fill(Reader& r, int milliseconds) {
     pollfd p{r.fd, POLLIN, 0};
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     for (;;) {
-        int ready = poll(&p, 1, milliseconds);
-        if (ready < 0 && errno == EINTR) continue;
+        int ready = ppoll(&p, 1, &wait, &r.waking);
+        if (ready < 0 && errno == EINTR) {
+            endOnSignal();
+            continue;
+        }
         if (ready <= 0) return false;
         ssize_t n = read(r.fd, r.buffer, sizeof r.buffer);
+        if (n < 0 && errno == EINTR) endOnSignal();
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         r.at = 0;
@@ -90,12 +99,27 @@ std::string readBlock(Reader& r, int lead, Block& block) {
     return "";
 }
 
+// Blocks are gathered and written a large piece at a time: a write a block costs more than
+// the rest of the receive. What waits here is written before any message about the file, so
+// that the bytes it reports kept are on disk.
+constexpr std::size_t gatherBytes = 256 * 1024;
+constexpr double gatherSeconds = 0.5; // a slow line's file still grows while it arrives
+
 struct Incoming {
     int fd = -1;
     std::string name;
     BatchHeader header;
-    std::uint64_t written = 0;
+    std::uint64_t written = 0; // on disk
+    unsigned char gathered[gatherBytes];
+    std::size_t waiting = 0;
+    double since = 0;
 };
+
+double seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 bool openIncoming(const BatchHeader& header, Incoming& file) {
     std::string base = receivedFileName(header.name);
@@ -107,6 +131,8 @@ bool openIncoming(const BatchHeader& header, Incoming& file) {
             file.name = name;
             file.header = header;
             file.written = 0;
+            file.waiting = 0;
+            file.since = seconds();
             return true;
         }
         if (errno != EEXIST) {
@@ -118,20 +144,44 @@ bool openIncoming(const BatchHeader& header, Incoming& file) {
     return false;
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t length) {
+// Writes what waits; false (errno set) when the disk takes less than all of it.
+bool flushIncoming(Incoming& file) {
+    const unsigned char* data = file.gathered;
+    std::size_t length = file.waiting;
+    file.since = seconds();
     while (length > 0) {
-        ssize_t n = write(fd, data, length);
+        ssize_t n = write(file.fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            std::memmove(file.gathered, data, length);
+            file.waiting = length;
+            return false;
+        }
         data += n;
         length -= static_cast<std::size_t>(n);
+        file.written += static_cast<std::uint64_t>(n);
     }
+    file.waiting = 0;
+    return true;
+}
+
+bool keep(Incoming& file, const unsigned char* data, std::size_t length) {
+    if (file.waiting + length > gatherBytes && !flushIncoming(file)) return false;
+    std::memcpy(file.gathered + file.waiting, data, length);
+    file.waiting += length;
+    if (file.waiting == gatherBytes || seconds() - file.since >= gatherSeconds)
+        return flushIncoming(file);
     return true;
 }
 
 // Closes a file; true when it arrived whole.
 bool closeIncoming(Incoming& file, bool whole) {
     if (file.fd < 0) return whole;
+    if (!flushIncoming(file) && whole) {
+        say("cannot write the received " + file.name + ": " + std::strerror(errno));
+        whole = false;
+    }
     if (whole && file.header.modified > 0) {
         timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(file.header.modified), 0}};
         futimens(file.fd, times);
@@ -142,6 +192,43 @@ bool closeIncoming(Incoming& file, bool whole) {
     }
     file.fd = -1;
     return whole;
+}
+
+// The end signals are let in only while the receiver waits for the line, so that what
+// waits to be written is written before the receiver ends as the signal says.
+constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+volatile sig_atomic_t endingSignal = 0;
+Incoming* current = nullptr;
+
+void noteEndSignal(int sig) {
+    endingSignal = sig;
+}
+
+void holdEndSignals(Reader& r) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : endSignals)
+        sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &r.waking);
+    for (int sig : endSignals)
+        sigdelset(&r.waking, sig);
+    struct sigaction on {};
+    on.sa_handler = noteEndSignal;
+    for (int sig : endSignals)
+        sigaction(sig, &on, nullptr);
+}
+
+void endOnSignal() {
+    int sig = endingSignal;
+    if (sig == 0) return;
+    if (current != nullptr && current->fd >= 0) closeIncoming(*current, false);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + sig);
 }
 
 // Calls the transfer off: CANs, then, once the sender's stream has stopped, CANs again for a
@@ -165,6 +252,7 @@ int cancel(Reader& r, Incoming& file, const std::string& why) {
     }
     std::string what = "YMODEM-G transfer cancelled: " + why;
     if (file.fd >= 0) {
+        flushIncoming(file);
         what += "; " + file.name + " is incomplete (" + std::to_string(file.written) + " of ";
         what += file.header.haveSize ? std::to_string(file.header.size) : std::string("?");
         what += " bytes kept)";
@@ -235,7 +323,9 @@ std::string receivedFileName(const std::string& name) {
 int receiveYmodemG(int fd) {
     static Reader r;
     r.fd = fd;
-    Incoming file;
+    static Incoming file;
+    current = &file;
+    holdEndSignals(r);
     Block block;
     bool first = true;
     int asked = 0;
@@ -282,19 +372,18 @@ int receiveYmodemG(int fd) {
             fault = readBlock(r, c, block);
             if (fault.empty() && block.number != expected) fault = "a block went missing";
             if (!fault.empty()) return cancel(r, file, fault);
-            std::size_t keep = block.length;
+            std::size_t length = block.length;
             if (header.haveSize) {
-                std::uint64_t left = header.size - file.written;
-                if (left < keep) keep = static_cast<std::size_t>(left);
+                std::uint64_t left = header.size - file.written - file.waiting;
+                if (left < length) length = static_cast<std::size_t>(left);
             }
-            if (!writeAll(file.fd, block.data, keep))
+            if (!keep(file, block.data, length))
                 return cancel(r, file,
                               "cannot write the received " + file.name + ": " +
                                   std::strerror(errno));
-            file.written += keep;
         }
         send(fd, std::string(1, static_cast<char>(ack)));
-        if (header.haveSize && file.written < header.size)
+        if (header.haveSize && file.written + file.waiting < header.size)
             return cancel(r, file, "the sender ended a file early");
         if (!closeIncoming(file, true)) return cancel(r, file, "a file could not be kept");
     }
