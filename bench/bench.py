@@ -279,9 +279,6 @@ def main():
     bench = Bench(build, fixture)
     kestra = [os.path.join(build, "kestra")]
 
-    def log(text):
-        print(text, file=sys.stderr, flush=True)
-
     if args.only_startup_growth:
         report = render_kestra_growth(measure_startup_growth(build, fixture, kestra, args.runs, log))
         print(report)
