@@ -31,7 +31,15 @@ struct Reader {
 
 void endOnSignal();
 
+// Reads what the line has after what the buffer holds.
 bool fill(Reader& r, int milliseconds) {
+    // What is left before a read is at most the start of a block.
+    if (r.at == r.end) r.at = r.end = 0;
+    if (sizeof r.buffer - r.end < 4096) {
+        std::memmove(r.buffer, r.buffer + r.at, r.end - r.at);
+        r.end -= r.at;
+        r.at = 0;
+    }
     pollfd p{r.fd, POLLIN, 0};
     timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     for (;;) {
@@ -41,32 +49,26 @@ bool fill(Reader& r, int milliseconds) {
             continue;
         }
         if (ready <= 0) return false;
-        ssize_t n = read(r.fd, r.buffer, sizeof r.buffer);
+        ssize_t n = read(r.fd, r.buffer + r.end, sizeof r.buffer - r.end);
         if (n < 0 && errno == EINTR) endOnSignal();
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
-        r.at = 0;
-        r.end = static_cast<std::size_t>(n);
+        r.end += static_cast<std::size_t>(n);
         return true;
     }
 }
 
-// The next byte, or -1 when none comes in time.
-int next(Reader& r, int milliseconds) {
+// The next byte, left in the buffer, or -1 when none comes in time.
+int peek(Reader& r, int milliseconds) {
     if (r.at == r.end && !fill(r, milliseconds)) return -1;
-    return r.buffer[r.at++];
+    return r.buffer[r.at];
 }
 
-bool take(Reader& r, unsigned char* out, std::size_t length) {
-    while (length > 0) {
-        if (r.at == r.end && !fill(r, blockMilliseconds)) return false;
-        std::size_t n = r.end - r.at < length ? r.end - r.at : length;
-        std::memcpy(out, r.buffer + r.at, n);
-        r.at += n;
-        out += n;
-        length -= n;
-    }
-    return true;
+// The next byte, or -1 when none comes in time.
+int next(Reader& r, int milliseconds) {
+    int c = peek(r, milliseconds);
+    if (c >= 0) ++r.at;
+    return c;
 }
 
 void send(int fd, const std::string& bytes) {
@@ -79,23 +81,17 @@ void send(int fd, const std::string& bytes) {
     }
 }
 
-struct Block {
-    int number = 0;
-    std::size_t length = 0;
-    unsigned char data[1024];
-};
-
-// Reads the rest of a block whose first byte was lead; an empty text when it is sound.
-std::string readBlock(Reader& r, int lead, Block& block) {
-    block.length = lead == stx ? 1024 : 128;
-    unsigned char head[2];
-    unsigned char check[2];
-    if (!take(r, head, 2) || !take(r, block.data, block.length) || !take(r, check, 2))
-        return "the line went quiet in the middle of a block";
-    if ((head[0] ^ head[1]) != 0xff) return "a block number was damaged";
-    unsigned crc = static_cast<unsigned>(check[0]) << 8 | check[1];
-    if (ymodemCrc(block.data, block.length) != crc) return "a block arrived damaged";
-    block.number = head[0];
+// Takes the block that starts at the reader, read where it lies; an empty text when it is
+// sound. Its data stays valid until the reader next reads the line.
+std::string takeBlock(Reader& r, BlockSeen& block) {
+    for (;;) {
+        block = parseBlock(r.buffer + r.at, r.end - r.at);
+        if (block.check != BlockCheck::Short) break;
+        if (!fill(r, blockMilliseconds)) return "the line went quiet in the middle of a block";
+    }
+    r.at += block.size;
+    if (block.check == BlockCheck::NumberDamaged) return "a block number was damaged";
+    if (block.check == BlockCheck::DataDamaged) return "a block arrived damaged";
     return "";
 }
 
@@ -288,6 +284,26 @@ std::uint16_t ymodemCrc(const unsigned char* data, std::size_t length) {
     return crc;
 }
 
+BlockSeen parseBlock(const unsigned char* bytes, std::size_t available) {
+    BlockSeen block;
+    block.length = bytes[0] == stx ? 1024 : 128;
+    block.size = 3 + block.length + 2;
+    if (available < block.size) {
+        block.check = BlockCheck::Short;
+        return block;
+    }
+    block.number = bytes[1];
+    block.data = bytes + 3;
+    unsigned crc = static_cast<unsigned>(bytes[3 + block.length]) << 8 | bytes[4 + block.length];
+    if ((bytes[1] ^ bytes[2]) != 0xff)
+        block.check = BlockCheck::NumberDamaged;
+    else if (ymodemCrc(block.data, block.length) != crc)
+        block.check = BlockCheck::DataDamaged;
+    else
+        block.check = BlockCheck::Sound;
+    return block;
+}
+
 BatchHeader parseBatchHeader(const unsigned char* data, std::size_t length) {
     BatchHeader header;
     std::size_t at = 0;
@@ -326,7 +342,7 @@ int receiveYmodemG(int fd) {
     static Incoming file;
     current = &file;
     holdEndSignals(r);
-    Block block;
+    BlockSeen block;
     bool first = true;
     int asked = 0;
     for (;;) {
@@ -335,8 +351,9 @@ int receiveYmodemG(int fd) {
         ++asked;
         int c = -1;
         for (;;) {
-            c = next(r, askMilliseconds);
+            c = peek(r, askMilliseconds);
             if (c == soh || c == stx) break;
+            if (c >= 0) ++r.at;
             if (c == can && senderCancelled(r)) return cancel(r, file, "the sender called it off");
             if (c == eot && !first) {
                 send(fd, std::string(1, static_cast<char>(ack))); // our ACK was lost; again
@@ -349,7 +366,7 @@ int receiveYmodemG(int fd) {
                 ++asked;
             }
         }
-        std::string fault = readBlock(r, c, block);
+        std::string fault = takeBlock(r, block);
         if (fault.empty() && block.number != 0) fault = "a file's data came before its name";
         // Before the first header the line may still hold the end of an earlier stream.
         if (!fault.empty() && first && asked < askLimit) {
@@ -364,12 +381,16 @@ int receiveYmodemG(int fd) {
         if (!openIncoming(header, file)) return cancel(r, file, "nowhere to put " + header.name);
         send(fd, "G");
         for (int expected = 1;; expected = (expected + 1) & 0xff) {
-            c = next(r, blockMilliseconds);
-            if (c == eot) break;
-            if (c == can && senderCancelled(r)) return cancel(r, file, "the sender called it off");
-            if (c != soh && c != stx)
+            c = peek(r, blockMilliseconds);
+            if (c == soh || c == stx) {
+                fault = takeBlock(r, block);
+            } else {
+                if (c >= 0) ++r.at;
+                if (c == eot) break;
+                if (c == can && senderCancelled(r))
+                    return cancel(r, file, "the sender called it off");
                 return cancel(r, file, c < 0 ? "the line went quiet" : "the stream lost its step");
-            fault = readBlock(r, c, block);
+            }
             if (fault.empty() && block.number != expected) fault = "a block went missing";
             if (!fault.empty()) return cancel(r, file, fault);
             std::size_t length = block.length;
