@@ -266,22 +266,30 @@ bool senderCancelled(Reader& r) {
 } // namespace
 
 std::uint16_t ymodemCrc(const unsigned char* data, std::size_t length) {
-    static const auto table = [] {
-        struct Table {
-            std::uint16_t v[256];
+    // A byte's table and a second one that carries its entries one byte further, so that
+    // two bytes take one step: one step a byte was most of the receive's own time.
+    static const auto tables = [] {
+        struct Tables {
+            std::uint16_t one[256], two[256];
         } t{};
         for (unsigned i = 0; i < 256; ++i) {
             unsigned crc = i << 8;
             for (int bit = 0; bit < 8; ++bit)
                 crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
-            t.v[i] = static_cast<std::uint16_t>(crc);
+            t.one[i] = static_cast<std::uint16_t>(crc);
         }
+        for (unsigned i = 0; i < 256; ++i)
+            t.two[i] = static_cast<std::uint16_t>(t.one[i] << 8 ^ t.one[t.one[i] >> 8]);
         return t;
     }();
-    std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        crc = static_cast<std::uint16_t>((crc << 8) ^ table.v[((crc >> 8) ^ data[i]) & 0xff]);
-    return crc;
+    unsigned crc = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        unsigned x = crc ^ (static_cast<unsigned>(data[i]) << 8 | data[i + 1]);
+        crc = tables.two[x >> 8] ^ tables.one[x & 0xff];
+    }
+    if (i < length) crc = (crc << 8 & 0xffff) ^ tables.one[(crc >> 8 ^ data[i]) & 0xff];
+    return static_cast<std::uint16_t>(crc);
 }
 
 BlockSeen parseBlock(const unsigned char* bytes, std::size_t available) {
