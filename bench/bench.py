@@ -270,9 +270,6 @@ def main():
     build = os.path.abspath(args.build)
     fixture = os.path.join(build, "bench-fixture")
 
-    def log(text):
-        print(text, file=sys.stderr, flush=True)
-
     compile_tools(build)
     if args.only_transfers:
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)

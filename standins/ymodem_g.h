@@ -11,6 +11,20 @@
 // The CRC-16 of XMODEM and YMODEM: polynomial 0x1021, starting from 0.
 std::uint16_t ymodemCrc(const unsigned char* data, std::size_t length);
 
+enum class BlockCheck { Short, Sound, NumberDamaged, DataDamaged };
+
+struct BlockSeen {
+    BlockCheck check = BlockCheck::Short; // Short: not all of it is there yet
+    int number = 0;
+    const unsigned char* data = nullptr; // within the bytes read
+    std::size_t length = 0;              // of the data: 128 or 1024
+    std::size_t size = 0;                // on the line, lead byte to CRC
+};
+
+// Reads the block that bytes start with: an SOH (128 bytes of data) or STX (1024), the
+// block number and its complement, the data, the CRC high byte first.
+BlockSeen parseBlock(const unsigned char* bytes, std::size_t available);
+
 struct BatchHeader {
     bool endOfBatch = false; // an empty name
     std::string name;        // as sent

@@ -279,6 +279,39 @@ ymodem_g_damaged)
     if [ "$kept" -ge 150000 ] || [ "$kept" -le 100000 ]; then fail "kept $kept bytes"; fi
     cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
     ;;
+ymodem_g_ended)
+    # The stream stops in the middle of a file and the stand-in is ended from outside: what
+    # arrived is on disk before the receiver goes.
+    start_line
+    relayed=$work/relayed
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    held=150000
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" $held hold \
+        > "$work/relay.out" &
+    pids+=($!)
+    sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
+    (cd "$work/farout" && exec timeout 90 sb -k first.bin < "$relayed.far" > "$relayed.far" \
+        2>"$work/far.err") &
+    pids+=("$!")
+    timeout 90 "$bin/dsz.com" port 1 rb -g "$work/in" 2>"$work/standin.err" &
+    ended=$!
+    pids+=("$ended")
+    for _ in $(seq 600); do grep -q held "$work/relay.out" && break; sleep 0.1; done
+    grep -q held "$work/relay.out" || fail "the stream never reached the hold"
+    sleep 1
+    kill -TERM "$ended"
+    wait "$ended"
+    status=$?
+    [ "$status" != 0 ] || fail "a receive ended from outside ended with status 0"
+    expect_only "$work/in" first.bin
+    # All but the block cut off and the header: a block is 1029 bytes on the line.
+    kept=$(stat -c %s "$work/in/first.bin")
+    if [ "$kept" -gt "$held" ] || [ "$kept" -lt $((held - 3 * 1029)) ]; then fail "kept $kept bytes"; fi
+    cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
+    ;;
 line_settings)
     # The protocol program sees the line as the user set it, in raw 8-bit mode; afterwards
     # the line is as it was.
