@@ -171,20 +171,33 @@ zmodem_resume)
 killed_standin)
     # The far end stops in the middle of a file; the stand-in, waiting on the live line, is
     # killed. Its protocol program must go with it, and its receive area stays behind.
+    # A relay holds the stream back at a point in the middle: the transfer is never over
+    # before the stand-in is killed, however fast the line.
     head -c 5000000 /dev/urandom > "$work/farout/big.bin"
     start_line
-    far "$work/farout" sz -b big.bin
+    relayed=$work/relayed
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 1000000 hold \
+        > "$work/relay.out" &
+    pids+=($!)
+    sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
+    (cd "$work/farout" && exec timeout 90 sz -b big.bin < "$relayed.far" > "$relayed.far" \
+        2>"$work/far.err") &
+    far_pid=$!
+    pids+=("$far_pid")
     (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
     killed=$!
     pids+=("$killed")
     partial=
     for _ in $(seq 600); do
         partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/big.bin" -size +100k | head -n 1)
-        [ -n "$partial" ] && break
+        [ -n "$partial" ] && grep -q held "$work/relay.out" && break
         sleep 0.05
     done
     [ -n "$partial" ] || fail "nothing received"
-    kill -STOP "$far_pid" "$(pgrep -P "$far_pid")"
     receiver=$(pgrep -x -P "$killed" rz)
     [ -n "$receiver" ] || fail "no protocol program under the stand-in"
     kill -9 "$killed"
@@ -196,7 +209,7 @@ killed_standin)
         sleep 0.1
     done
     [ -z "$state" ] || [ "$state" = Z ] || fail "the protocol program outlived its stand-in"
-    kill -9 "$far_pid" "$(pgrep -P "$far_pid")" 2>/dev/null
+    kill -9 "$(pgrep -P "$far_pid")" "$far_pid" 2>/dev/null
     left=$(cd "$work/in" && ls -A)
     [ "$left" = ".kestra-receive-$(id -u)" ] || fail "no receive areas left, found \"$left\""
     area=$left/$(cd "$work/in/$left" && ls -A)
