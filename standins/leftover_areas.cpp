@@ -3,7 +3,6 @@
 #include "standins/message.h"
 #include "standins/receive_dir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,18 +11,6 @@
 
 namespace {
 const std::string kAreasPrefix = ".kestra-receive-";
-
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> files;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return files;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") files.push_back(name);
-    }
-    closedir(d);
-    return files;
-}
 } // namespace
 
 std::string userAreas(const std::string& dir) {
@@ -46,7 +33,7 @@ void recoverLeftoverAreas(const std::string& dir) {
     bool own = fstat(areasFd, &owner) == 0 && owner.st_uid == geteuid();
     close(areasFd);
     if (!own) return;
-    for (const std::string& name : filesIn(areas)) {
+    for (const std::string& name : directoryEntries(areas)) {
         const std::string scratch = areas + "/" + name;
         int fd = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
@@ -61,7 +48,7 @@ void recoverLeftoverAreas(const std::string& dir) {
         area.scratch = scratch;
         // What the killed run may have started from copies of this directory's files is
         // settled as a resume settles it: kept when only continued, else dropped.
-        for (const std::string& file : filesIn(scratch)) {
+        for (const std::string& file : directoryEntries(scratch)) {
             struct stat here {};
             if (lstat((base + "/" + file).c_str(), &here) != 0 || !S_ISREG(here.st_mode)) continue;
             KeptCopy copy;

@@ -25,18 +25,6 @@ std::string dirPath(const std::string& dir) {
     return dir.empty() ? "." : dir;
 }
 
-std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr) return names;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    return names;
-}
-
 bool copyFile(const std::string& from, const std::string& to, const struct stat& original,
               KeptCopy& copy) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -163,6 +151,18 @@ void settleCopy(const ReceiveArea& area, const KeptCopy& copy) {
 
 } // namespace
 
+std::vector<std::string> directoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) return names;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    return names;
+}
+
 std::string candidateName(const std::string& name, int attempt) {
     return attempt == 0 ? name : name + "." + std::to_string(attempt - 1);
 }
@@ -233,7 +233,7 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
         signature ^= value;
         signature *= 1099511628211ull;
     };
-    for (const std::string& name : entries(area.scratch)) {
+    for (const std::string& name : directoryEntries(area.scratch)) {
         struct stat st {};
         if (lstat((area.scratch + "/" + name).c_str(), &st) != 0) continue;
         for (char c : name)
@@ -247,11 +247,11 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
 
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
-    for (const std::string& name : entries(area.scratch))
+    for (const std::string& name : directoryEntries(area.scratch))
         makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)
         settleCopy(area, copy);
-    for (const std::string& name : entries(area.scratch))
+    for (const std::string& name : directoryEntries(area.scratch))
         moveIn(area, name);
     if (rmdir(area.scratch.c_str()) != 0)
         say("received files are left in " + area.scratch + ": " + std::strerror(errno));

@@ -32,6 +32,9 @@ struct ReceiveArea {
     std::vector<KeptCopy> copies;
 };
 
+// The names in the directory at path, "." and ".." left out; none when it can't be read.
+std::vector<std::string> directoryEntries(const std::string& path);
+
 // Makes the area in dir. Says what is wrong and returns false on failure, leaving nothing
 // behind.
 bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area);
