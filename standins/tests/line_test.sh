@@ -71,6 +71,27 @@ far() {
     pids+=("$far_pid")
 }
 
+# The far end behind a relay (corrupting_relay.py) that changes the byte at OFFSET of what
+# the far end sends, or with hold stops it there: relayed_far DIR OFFSET change|hold CMD...
+relayed_far() {
+    local dir=$1 offset=$2 mode=$3
+    shift 3
+    local relayed=$work/relayed
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    local hold=()
+    [ "$mode" = hold ] && hold=(hold)
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" "$offset" "${hold[@]}" \
+        > "$work/relay.out" &
+    pids+=($!)
+    sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
+    (cd "$dir" && exec timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
+    far_pid=$!
+    pids+=("$far_pid")
+}
+
 far_wait() {
     wait "$far_pid"
     local status=$?
@@ -175,19 +196,7 @@ killed_standin)
     # before the stand-in is killed, however fast the line.
     head -c 5000000 /dev/urandom > "$work/farout/big.bin"
     start_line
-    relayed=$work/relayed
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
-    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 1000000 hold \
-        > "$work/relay.out" &
-    pids+=($!)
-    sleep 0.2
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$work/farout" && exec timeout 90 sz -b big.bin < "$relayed.far" > "$relayed.far" \
-        2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
+    relayed_far "$work/farout" 1000000 hold sz -b big.bin
     (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
     killed=$!
     pids+=("$killed")
@@ -273,17 +282,7 @@ ymodem_g_damaged)
     # A relay between the line and the sender changes one byte of the stream: the transfer
     # is cancelled, and what is kept is only what arrived intact.
     start_line
-    relayed=$work/relayed
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
-    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" 150000 &
-    pids+=($!)
-    sleep 0.2
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$work/farout" && exec timeout 90 sb -k first.bin "Second File.bin" \
-        < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
-    pids+=("$!")
+    relayed_far "$work/farout" 150000 change sb -k first.bin "Second File.bin"
     standin dsz.com port 1 rb -g "$work/in"
     expect_status 1
     expect_message "YMODEM-G transfer cancelled: a block arrived damaged; first.bin is incomplete"
@@ -296,19 +295,8 @@ ymodem_g_ended)
     # The stream stops in the middle of a file and the stand-in is ended from outside: what
     # arrived is on disk before the receiver goes.
     start_line
-    relayed=$work/relayed
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
     held=150000
-    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" $held hold \
-        > "$work/relay.out" &
-    pids+=($!)
-    sleep 0.2
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$work/farout" && exec timeout 90 sb -k first.bin < "$relayed.far" > "$relayed.far" \
-        2>"$work/far.err") &
-    pids+=("$!")
+    relayed_far "$work/farout" $held hold sb -k first.bin
     timeout 90 "$bin/dsz.com" port 1 rb -g "$work/in" 2>"$work/standin.err" &
     ended=$!
     pids+=("$ended")
