@@ -129,6 +129,14 @@ void onFatalSignal(int signal) {
     errno = savedErrno;
 }
 
+// After a stop: raw again and the screen painted anew, unless a child has the terminal.
+void takeTerminalBack() {
+    if (runningChild == 0 && started) {
+        if (haveSavedMode) setMode(rawMode, TCSANOW);
+        askForRepaint();
+    }
+}
+
 void onStopSignal(int) {
     int savedErrno = errno;
     // While a child runs the terminal is its own: it is left as the child has it.
@@ -147,19 +155,13 @@ void onStopSignal(int) {
     sigaction(SIGTSTP, &current, nullptr);
     // Continued; or never stopped at all, as in a process group without a shell to take
     // the terminal back (the system discards the stop then, and no SIGCONT comes).
-    if (runningChild == 0 && started) {
-        if (haveSavedMode) setMode(rawMode, TCSANOW);
-        askForRepaint();
-    }
+    takeTerminalBack();
     errno = savedErrno;
 }
 
 void onContinue(int) {
     int savedErrno = errno;
-    if (runningChild == 0 && started) {
-        if (haveSavedMode) setMode(rawMode, TCSANOW);
-        askForRepaint();
-    }
+    takeTerminalBack();
     errno = savedErrno;
 }
 
