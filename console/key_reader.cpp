@@ -63,7 +63,7 @@ std::string nextKey(KeyReader& reader, KeyClock::time_point now) {
         std::string key;
         if (!reader.settled.empty()) {
             key = std::move(reader.settled.front());
-            reader.settled.pop_front();
+            reader.settled.erase(reader.settled.begin());
         } else {
             DecodedKey decided = decideFront(reader, waitedOut(reader, now));
             if (decided.used == 0) return "";

@@ -9,10 +9,10 @@
 #include "console/key_decoder.h"
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using KeyClock = std::chrono::steady_clock;
 
@@ -20,8 +20,8 @@ using KeyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSequenceWait{25};
 
 struct KeyReader {
-    std::deque<std::string> settled; // keys decided when their wait ran out
-    std::string pending;             // bytes not yet taken as keys
+    std::vector<std::string> settled; // keys decided when their wait ran out, first first
+    std::string pending;              // bytes not yet taken as keys
     KeyClock::time_point lastArrival{};
     bool ended = false;        // no more bytes will come
     bool dropLineFeed = false; // a line feed next belongs to a line end already taken

@@ -17,7 +17,7 @@ using std::chrono::milliseconds;
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
 
-KeyReader reader;
+constinit KeyReader reader;
 
 int toMilliseconds(KeyClock::duration left) {
     auto ms = std::chrono::ceil<milliseconds>(left).count();
