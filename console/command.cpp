@@ -22,7 +22,9 @@
 #include <sys/types.h>
 #endif
 
-extern char** environ;
+// Weak, so that it is read through the GOT: a plain reference in a PIE makes the loader copy
+// libc's variable into this program's data at every start, a page written for nothing.
+extern char** environ __attribute__((weak));
 
 namespace {
 

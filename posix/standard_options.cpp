@@ -1,10 +1,12 @@
 #include "posix/standard_options.h"
 
+#include "posix/io.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #ifndef KESTRA_VERSION
 #error "KESTRA_VERSION must give the version"
@@ -35,10 +37,9 @@ void answerStandardOption(std::span<char* const> arguments, std::string_view pro
                "This is free software: you are free to change and redistribute it.\n"
                "There is NO WARRANTY, to the extent permitted by law.\n";
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!writeAll(STDOUT_FILENO, text)) {
         std::string report = std::string(program) + ": write error: " + std::strerror(errno) + "\n";
-        std::fputs(report.c_str(), stderr);
+        writeAll(STDERR_FILENO, report);
         std::exit(EXIT_FAILURE);
     }
     std::exit(EXIT_SUCCESS);
