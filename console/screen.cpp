@@ -118,41 +118,51 @@ void repaintScreen() {
 }
 
 namespace {
-// Copies the image into display memory; false when the file holds less than its header
-// names (what there is is copied).
+// Copies the image into display memory as the file is read, so its bytes are held nowhere
+// else; false when the file holds less than its header names (what there is is copied).
 bool copyImage(std::string_view fileName, Placement& placed, Where where) {
+    unsigned char headerBytes[kImageHeaderSize];
+    std::size_t got = 0; // bytes of the file taken so far
+    ImageHeader header{};
+    Placement whole{}; // where the image lands if the file holds all of it
     // The header, then as many bytes as it names: what lies behind is never read but for
     // the rest of a first read as long as the usual image.
-    std::string file;
     std::size_t need = kImageHeaderSize + kPageBytes;
     readFilePieces(
         fileName, false, need,
         [&](std::string_view piece) -> std::size_t {
-            const bool header = file.size() < kImageHeaderSize;
-            file += piece;
-            if (header && file.size() >= kImageHeaderSize) {
-                need = kImageHeaderSize +
-                       parseImageHeader(reinterpret_cast<const unsigned char*>(file.data())).length;
-                file.reserve(need);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+            std::size_t at = 0;
+            if (got < kImageHeaderSize) {
+                at = std::min(piece.size(), kImageHeaderSize - got);
+                std::memcpy(headerBytes + got, bytes, at);
+                got += at;
+                if (got < kImageHeaderSize) return kImageHeaderSize - got;
+                header = parseImageHeader(headerBytes);
+                need = kImageHeaderSize + header.length;
+                whole = clipImage(header.segment, header.offset, header.length);
             }
-            return file.size() < need ? need - file.size() : 0;
+            // This piece's image bytes [first, last), as far as they land in display memory.
+            const std::size_t first = got - kImageHeaderSize;
+            const std::size_t last =
+                std::min<std::size_t>(first + piece.size() - at, header.length);
+            const std::size_t from = std::max(first, whole.imageOffset);
+            const std::size_t to = std::min(last, whole.imageOffset + whole.count);
+            if (from < to)
+                std::memcpy(displayMemory() + whole.memoryOffset + (from - whole.imageOffset),
+                            bytes + at + (from - first), to - from);
+            got += last - first;
+            return got < need ? need - got : 0;
         },
         where);
-    if (file.size() < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
-    const ImageHeader header = parseImageHeader(bytes);
-    const std::size_t present =
-        std::min<std::size_t>(header.length, file.size() - kImageHeaderSize);
+    if (got < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
+    const std::size_t present = got - kImageHeaderSize;
     placed = clipImage(header.segment, header.offset, present);
-    if (placed.count > 0)
-        std::memcpy(displayMemory() + placed.memoryOffset,
-                    bytes + kImageHeaderSize + placed.imageOffset, placed.count);
     return present == header.length;
 }
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
-    // The file's text is gone before the paint is made: the paint takes its memory.
     Placement placed{};
     const bool whole = copyImage(fileName, placed, where);
     if (placed.count > 0) {

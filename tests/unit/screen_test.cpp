@@ -252,6 +252,30 @@ TEST_F(LoadScreenImage, WhatFollowsTheImageIsIgnored) {
     }
 }
 
+// An image longer than the first read comes in several pieces; each lands where it belongs,
+// also when the image begins below display memory and when the file ends inside it.
+TEST_F(LoadScreenImage, AnImageInPieces) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 0xFFFF; ++i)
+        bytes.push_back(static_cast<char>(i % 251));
+    const std::string file = image(0xFD, 0xB7FF, 0, bytes.size(), bytes);
+
+    writeFile("long.bsv", file);
+    const std::string out = load("long.bsv");
+    EXPECT_EQ(memoryAt(0, kDisplaySize), bytes.substr(16, kDisplaySize));
+    EXPECT_EQ(out, expectedPaint(0, kPageBytes));
+
+    std::memset(displayMemory(), '#', kDisplaySize);
+    const std::size_t present = 10001;
+    writeFile("short.bsv", file.substr(0, kImageHeaderSize + present));
+    const auto here = Where::here();
+    ChildOutcome outcome = inChild([&] { loadScreenImage("short.bsv", here); });
+    expectFailure(outcome, Failure::BadFileMode, here);
+    std::memcpy(displayMemory(), bytes.data() + 16, present - 16);
+    const std::string paint = expectedPaint(0, kPageBytes);
+    EXPECT_EQ(outcome.out.substr(0, paint.size()), paint) << "what there is is placed and painted";
+}
+
 TEST_F(LoadScreenImage, ShortFiles) {
     const auto here = Where::here();
     writeFile("header.bsv", image(0xFD, 0xB800, 0, 4, "").substr(0, 6));
