@@ -254,7 +254,7 @@ void startSignalHandlers() {
     if (!handlersHeldBack) maskAtStart = before;
     setEndingHandlers(true, handlerMask());
     // A closed output pipe is a screen that is gone, seen as EPIPE: not a way to die.
-    std::signal(SIGPIPE, SIG_IGN);
+    handle(SIGPIPE, SIG_IGN, all);
     sigset_t heldBack = maskAtStart;
     addHandled(heldBack, false, true);
     sigprocmask(SIG_SETMASK, &heldBack, nullptr);
