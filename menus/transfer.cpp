@@ -24,7 +24,7 @@ std::string buildCommandLine(const Command& command, const LineValues& values) {
     for (int i = 0; i < command.count; ++i) {
         const Piece& piece = command.pieces[i];
         switch (piece.value) {
-        case Value::Fixed: line += piece.text; break;
+        case Value::Fixed: line += command.fixedText(piece); break;
         case Value::Port: line += values.port; break;
         case Value::SpeedText: line += values.speedText; break;
         case Value::BimodemHead: line += values.bimodemHead; break;
