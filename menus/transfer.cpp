@@ -74,7 +74,7 @@ void runTransfer(const Transfer& transfer, const Settings& settings) {
     if (command.takes(Value::ReceiveDir)) askReceiveDir(values);
     if (command.takes(Value::DszReceiveDir)) askDszReceiveDir(values);
     if (command.takes(Value::FileList)) values.fileList = askFileList(settings);
-    if (transfer.question) values.answer = promptLine(transfer.question);
+    if (!transfer.question.empty()) values.answer = promptLine(transfer.question);
 
     runTransferCommand(buildCommandLine(command, values));
     endRun(transfer.ending);
