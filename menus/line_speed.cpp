@@ -23,10 +23,10 @@ int chooseSpeed(const Settings& settings) {
 
 std::string speedTextFor(int speed) {
     const SpeedRow* row = rowFor(speed);
-    return row ? row->speedText : "";
+    return row ? std::string(row->speedText) : "";
 }
 
 std::string bimodemHeadFor(int speed) {
     const SpeedRow* row = rowFor(speed);
-    return row ? row->bimodemHead : "";
+    return row ? std::string(row->bimodemHead) : "";
 }

@@ -1,14 +1,15 @@
 // The line-speed menu of the SuperK and BiModem transfers.
 #pragma once
 #include "core/settings.h"
+#include "menus/row_text.h"
 
 #include <string>
 
 struct SpeedRow {
-    const char* keys;
+    Text<1> keys;
     int speed; // 0: the row ends the run (Escape)
-    const char* speedText;
-    const char* bimodemHead;
+    Text<7> speedText;
+    Text<15> bimodemHead;
 };
 
 // clang-format off

@@ -2,10 +2,11 @@
 #pragma once
 #include "core/settings.h"
 #include "menus/menus.h"
+#include "menus/row_text.h"
 
 struct MainRow {
-    const char* keys;
-    const char* name;
+    Text<2> keys;
+    Text<15> name;
     void (*enter)(const Settings& settings); // never returns
 };
 

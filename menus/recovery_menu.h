@@ -6,9 +6,9 @@ namespace recovery {
 // clang-format off
 inline constexpr Transfer kRows[] = {
 //   keys    name           command                                  question ending          staged (when stagedDsz is set)
-    {"1",    "Lynx resume", "lynx r /{port} /r /s {receiveDir}",     nullptr, Ending::Finish, {}},
-    {"2",    "DSZ resume",  "dsz port {port} rz -r {dszReceiveDir}", nullptr, Ending::Finish, {StagedKind::Receive, " rz -r", "dsz.com"}},
-    {"\x1b", "Quit",        {},                                      nullptr, Ending::Finish, {}},
+    {"1",    "Lynx resume", "lynx r /{port} /r /s {receiveDir}",     {},      Ending::Finish, {}},
+    {"2",    "DSZ resume",  "dsz port {port} rz -r {dszReceiveDir}", {},      Ending::Finish, {StagedKind::Receive, " rz -r", "dsz.com"}},
+    {"\x1b", "Quit",        {},                                      {},      Ending::Finish, {}},
 };
 // clang-format on
 static_assert(rowsAreSound(kRows));

@@ -12,7 +12,7 @@ inline constexpr Transfer kRows[] = {
     {"Cc",   "SuperK receive", "superk p{port}{speedText} m rs f {receiveDir}{answer}",   "Filename", Ending::BeepsThenFinish, {}},
     {"Ee",   "SuperK receive", "superk p{port}{speedText} m rm f {receiveDir}{answer}",   "Filename", Ending::Finish,          {}},
     {"Ff",   "SuperK send",    "superk p{port}{speedText} m sm f {uploadPrefix}{answer}", "Filename", Ending::Finish,          {}},
-    {"\x1b", "Quit",           {},                                                        nullptr,    Ending::Finish,          {}},
+    {"\x1b", "Quit",           {},                                                        {},         Ending::Finish,          {}},
 };
 // clang-format on
 static_assert(rowsAreSound(kRows));

@@ -3,11 +3,13 @@
 #pragma once
 #include "core/settings.h"
 
+#include <string_view>
+
 // Copies DSZ from homeDir into dszStageDir, runs it there with the options,
 // deletes the copy (`copyName`) and changes back to homeDir.
-[[noreturn]] void stagedReceive(const Settings& settings, const char* options,
-                                const char* copyName);
+[[noreturn]] void stagedReceive(const Settings& settings, std::string_view options,
+                                std::string_view copyName);
 
 // Asks for the directory of the files to send, copies DSZ there from the current
 // directory, asks for the names and sends them from there.
-[[noreturn]] void stagedSend(const Settings& settings, const char* options);
+[[noreturn]] void stagedSend(const Settings& settings, std::string_view options);

@@ -24,7 +24,7 @@ std::string buildCommandLine(const Command& command, const LineValues& values) {
     for (int i = 0; i < command.count; ++i) {
         const Piece& piece = command.pieces[i];
         switch (piece.value) {
-        case Value::Fixed: line += piece.text; break;
+        case Value::Fixed: line += command.fixedText(piece); break;
         case Value::Port: line += values.port; break;
         case Value::SpeedText: line += values.speedText; break;
         case Value::BimodemHead: line += values.bimodemHead; break;
@@ -74,7 +74,7 @@ void runTransfer(const Transfer& transfer, const Settings& settings) {
     if (command.takes(Value::ReceiveDir)) askReceiveDir(values);
     if (command.takes(Value::DszReceiveDir)) askDszReceiveDir(values);
     if (command.takes(Value::FileList)) values.fileList = askFileList(settings);
-    if (transfer.question) values.answer = promptLine(transfer.question);
+    if (!transfer.question.empty()) values.answer = promptLine(transfer.question);
 
     runTransferCommand(buildCommandLine(command, values));
     endRun(transfer.ending);

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/settings.h"
 #include "menus/command_line.h"
+#include "menus/row_text.h"
 
 #include <span>
 #include <string_view>
@@ -20,15 +21,15 @@ enum class Ending {
 enum class StagedKind { None, Receive, Send };
 struct Staged {
     StagedKind kind = StagedKind::None;
-    const char* options = "";
-    const char* copyName = "";
+    Text<7> options = {};
+    Text<12> copyName = {}; // a DOS name
 };
 
 struct Transfer {
-    const char* keys; // each character a key: "Aa" for both letter cases
-    const char* name;
-    Command command;      // empty: the row ends the run at once (Escape)
-    const char* question; // the prompt whose reply is {answer}, or nullptr
+    Text<2> keys; // each character a key: "Aa" for both letter cases
+    Text<23> name;
+    Command command;   // empty: the row ends the run at once (Escape)
+    Text<15> question; // the prompt whose reply is {answer}; empty for none
     Ending ending;
     Staged staged;
 };
@@ -44,7 +45,7 @@ struct TransferMenu {
 constexpr bool rowsAreSound(std::span<const Transfer> rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Transfer& row = rows[i];
-        if ((row.question != nullptr) != row.command.takes(Value::Answer)) return false;
+        if (row.question.empty() == row.command.takes(Value::Answer)) return false;
         if (row.command.empty() && row.staged.kind != StagedKind::None) return false;
         for (std::size_t j = i + 1; j < rows.size(); ++j)
             for (char key : std::string_view(row.keys))

@@ -21,8 +21,10 @@ struct MenuScreen {
 // The key of each row as a screen shows it: its first character, Escape as "Esc".
 template <typename Row> std::set<std::string> shownKeys(std::span<const Row> rows) {
     std::set<std::string> keys;
-    for (const Row& row : rows)
-        keys.insert(row.keys[0] == '\x1b' ? std::string("Esc") : std::string(1, row.keys[0]));
+    for (const Row& row : rows) {
+        char first = std::string_view(row.keys).front();
+        keys.insert(first == '\x1b' ? std::string("Esc") : std::string(1, first));
+    }
     return keys;
 }
 

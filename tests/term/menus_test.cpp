@@ -112,7 +112,7 @@ void expectEveryKeyHasACase(const TransferMenu& menu, const std::vector<EntryCas
             for (const EntryCase& c : cases)
                 found = found || (!c.steps.front().keys.empty() && c.steps.front().keys[0] == key);
             EXPECT_TRUE(found) << menu.imageFile << ": no case for the key " << key << " of "
-                               << row.name;
+                               << std::string_view(row.name);
         }
 }
 } // namespace

@@ -55,7 +55,7 @@ void checkMenu(const TransferMenu& menu, std::span<const LineCase> cases,
     for (const LineCase& c : cases) {
         const Transfer& transfer = row(menu, c.key);
         EXPECT_EQ(buildCommandLine(transfer.command, values), c.expected)
-            << c.key << " " << transfer.name;
+            << c.key << " " << std::string_view(transfer.name);
     }
 }
 } // namespace
