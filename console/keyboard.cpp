@@ -17,7 +17,11 @@ using std::chrono::milliseconds;
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
 
-constinit KeyReader reader;
+// Made at the first look for a key: nothing of it is touched on the way to the first screen.
+KeyReader& reader() {
+    static KeyReader keys;
+    return keys;
+}
 
 int toMilliseconds(KeyClock::duration left) {
     auto ms = std::chrono::ceil<milliseconds>(left).count();
@@ -27,14 +31,14 @@ int toMilliseconds(KeyClock::duration left) {
 // Waits up to `timeoutMs` (-1: for ever) for standard input, or for a request to paint
 // the screen again, and hands what came to the reader.
 void readInput(int timeoutMs, bool awaitingReport) {
-    if (reader.ended) return;
+    if (reader().ended) return;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {repaintDescriptor(), POLLIN, 0}};
     if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) <= 0 || fds[0].revents == 0) return;
     char chunk[4096];
     ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) return feedEnd(reader); // end of file, a hung-up terminal, a closed descriptor
-    feedBytes(reader, std::string_view(chunk, static_cast<std::size_t>(n)), KeyClock::now(),
+    if (n <= 0) return feedEnd(reader()); // end of file, a hung-up terminal, a closed descriptor
+    feedBytes(reader(), std::string_view(chunk, static_cast<std::size_t>(n)), KeyClock::now(),
               awaitingReport);
 }
 } // namespace
@@ -42,14 +46,14 @@ void readInput(int timeoutMs, bool awaitingReport) {
 std::string pollKey(Where where) {
     if (takeRepaintRequest()) repaintScreen();
     readInput(0, false);
-    std::string key = nextKey(reader, KeyClock::now());
-    if (key.empty() && pastEnd(reader)) failureStop(Failure::InputPastEndOfFile, where);
+    std::string key = nextKey(reader(), KeyClock::now());
+    if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
     return key;
 }
 
 void waitForKeyboard() {
     flushOut(); // what was held back is shown before the wait
-    std::optional<KeyClock::duration> left = timeToNextKey(reader, KeyClock::now());
+    std::optional<KeyClock::duration> left = timeToNextKey(reader(), KeyClock::now());
     int timeoutMs = left ? toMilliseconds(*left) : -1;
     if (timeoutMs == 0) return;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {repaintDescriptor(), POLLIN, 0}};
@@ -65,7 +69,7 @@ std::string readKey(Where where) {
 }
 
 void discardTypeAhead() {
-    discardKeys(reader);
+    discardKeys(reader());
     if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
@@ -73,14 +77,14 @@ CursorPosition askCursorPosition() {
     writeOut("\x1b[6n");
     KeyClock::time_point deadline = KeyClock::now() + kReportWait;
     for (;;) {
-        if (std::optional<ReportedPosition> at = takeCursorReport(reader))
+        if (std::optional<ReportedPosition> at = takeCursorReport(reader()))
             return {at->row, at->column, true};
         int timeoutMs = toMilliseconds(deadline - KeyClock::now());
-        if (timeoutMs == 0 || reader.ended) return {0, 0, false};
+        if (timeoutMs == 0 || reader().ended) return {0, 0, false};
         readInput(timeoutMs, true);
     }
 }
 
 void dropLineFeedAfterReturn() {
-    dropLineFeedAfterReturn(reader);
+    dropLineFeedAfterReturn(reader());
 }

@@ -61,7 +61,7 @@ constexpr int kFatalSignals[] = {
 // How long a child that was passed an ending signal may take before it is killed.
 constexpr int kChildGraceMilliseconds = 8000;
 
-constinit std::string held;                  // holdOut's bytes, not yet written
+std::string held;                            // holdOut's bytes, not yet written
 std::size_t heldClearAt = std::string::npos; // where a held last-so-far clear begins
 
 void setMode(const termios& mode, int when) {
