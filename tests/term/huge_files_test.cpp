@@ -127,6 +127,9 @@ TEST(HugeFiles, FailCleanlyOrShowTheScreenInBoundedMemory) {
         ASSERT_GT(peak, 0);
         // A few buffers more than an ordinary run at most, however big the file.
         EXPECT_LT(peak, ordinary + 8 * 1024) << "KiB at most in use; " << ordinary << " ordinarily";
+        // A failure drops the keys typed before its request shows: the key waits for it.
+        ASSERT_TRUE(c.code == 0 || t.waitForText("Hit any key to return to system"))
+            << t.describe();
         t.sendKeys(c.code == 0 ? "\x1b" : "k");
         ASSERT_TRUE(t.waitForExit()) << t.describe();
         EXPECT_EQ(t.exitStatus().code, c.code) << t.describe();

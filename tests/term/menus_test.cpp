@@ -499,6 +499,7 @@ TEST(StagedDsz, AMissingStageDirectoryEndsWithPathNotFound) {
     ASSERT_TRUE(t.waitForText("Path not found in module KESTRA")) << t.text();
     EXPECT_EQ(t.events(),
               std::vector<Event>{Cmd("copy " + s.home + "\\dsz.com " + s.params.dszStageDir)});
+    ASSERT_TRUE(t.waitForText("Hit any key to return to system")) << t.describe();
     t.sendKeys("k");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 1);
