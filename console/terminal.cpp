@@ -281,10 +281,12 @@ void openRepaintPipe() {
 }
 
 // Raw input: every key arrives as its bytes, at once, unechoed; Ctrl+C and Ctrl+Z
-// are bytes, Enter is 13. Output processing stays as found: the program writes
-// "\r\n" for a line break, so it does not depend on ONLCR either way.
+// are bytes, Enter is 13. Raw output too: the program writes "\r\n" for a line break
+// and places the cursor itself, and without output processing the terminal driver
+// passes a screen on as it stands instead of looking at every byte of it.
 termios makeRaw(termios mode) {
     mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    mode.c_oflag &= ~OPOST;
     mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;

@@ -101,13 +101,14 @@ TEST(Children, AProgramLeavingRawModeAndOddColoursChangesNothingAfterIt) {
     EXPECT_TRUE(f.background == 0 || f.background == -1) << f.background;
     EXPECT_FALSE(f.reverse || f.blink || f.bold);
     EXPECT_TRUE(t.cursorVisible());
-    // Keys are taken raw and echoed once, by kestra; output is processed as at the start.
+    // Keys are taken raw and echoed once, by kestra; output is raw too, the rest of the
+    // output flags as found.
     std::optional<pid_t> kestra = processes::kestraPid();
     ASSERT_TRUE(kestra);
     std::optional<termios> mode = processes::terminalModeOf(*kestra);
     ASSERT_TRUE(mode);
     EXPECT_TRUE(processes::isRaw(*mode)) << describeMode(*mode);
-    EXPECT_EQ(mode->c_oflag, t.modeBefore().c_oflag);
+    EXPECT_EQ(mode->c_oflag, t.modeBefore().c_oflag & ~static_cast<tcflag_t>(OPOST));
     t.sendKeys("x.txt");
     ASSERT_TRUE(t.waitForText("Filename(s)? x.txt")) << t.describe();
     EXPECT_EQ(t.text().find("x.txtx"), std::string::npos) << t.describe();

@@ -130,7 +130,8 @@ inline std::optional<termios> terminalModeOf(pid_t pid) {
 }
 
 inline bool isRaw(const termios& mode) {
-    return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
+    return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0 &&
+           (mode.c_oflag & OPOST) == 0;
 }
 
 // A shell script in the scratch directory, executable.
