@@ -116,29 +116,14 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
 }
 
 std::string readWholeFile(std::string_view fileName, Where where) {
-    return readFileStart(fileName, std::string::npos, where);
-}
-
-// Straight into the text that is returned: no buffer between.
-std::string readFileStart(std::string_view fileName, std::size_t limit, Where where) {
-    struct stat st;
-    int fd = openForReading(fileName, st, where);
     std::string bytes;
-    bytes.resize(std::min(static_cast<std::size_t>(st.st_size), limit));
-    std::size_t got = 0;
-    while (got < limit && !sizeReached(st, static_cast<off_t>(got))) {
-        if (got == bytes.size()) bytes.resize(std::min(limit - got, kFilePieceLimit) + got);
-        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        stopReading(fd, where);
-    }
-    close(fd);
-    bytes.resize(got);
+    readFilePieces(
+        fileName, false, kFilePieceLimit,
+        [&](std::string_view piece) {
+            bytes += piece;
+            return kFilePieceLimit;
+        },
+        where);
     return bytes;
 }
 

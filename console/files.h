@@ -13,11 +13,6 @@ void deleteFiles(std::string_view pattern, Where where = Where::here());
 // failure table for files opened for reading.
 std::string readWholeFile(std::string_view fileName, Where where = Where::here());
 
-// At most the first `limit` bytes of the file: what a reader of a fixed-size format
-// can use, however long the file is.
-std::string readFileStart(std::string_view fileName, std::size_t limit,
-                          Where where = Where::here());
-
 // The most that one piece of readFilePieces holds.
 inline constexpr std::size_t kFilePieceLimit = 65536;
 

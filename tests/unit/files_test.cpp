@@ -42,7 +42,12 @@ TEST_F(Files, ReadWholeFileKeepsEveryByte) {
     if (wildcardsAvailable()) {
         EXPECT_EQ(readWholeFile("SUB\\Inner.DAT"), "in");
     }
-    EXPECT_EQ(readFileStart("data.bin", 300), bytes.substr(0, 300));
+    std::string start;
+    readFilePieces("data.bin", false, 300, [&](std::string_view piece) {
+        start += piece;
+        return std::size_t{0};
+    });
+    EXPECT_EQ(start, bytes.substr(0, 300));
 }
 
 TEST_F(Files, ReadWholeFileFailures) {
