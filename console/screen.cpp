@@ -8,7 +8,6 @@
 #include "console/terminal.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>

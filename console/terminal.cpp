@@ -394,8 +394,9 @@ void holdRendition(std::string_view rendition) {
 
 void flushOut() {
     heldClearAt = std::string::npos;
-    finishSignalHandlers(); // flushOut comes before every wait
-    if (held.empty()) return;
+    // flushOut comes before every wait: the held-back handlers are set by then, after the
+    // first screen when there is one (writeScreen sets them).
+    if (held.empty()) return finishSignalHandlers();
     std::string bytes;
     bytes.swap(held);
     writeScreen(bytes);
