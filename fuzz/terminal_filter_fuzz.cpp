@@ -1,6 +1,6 @@
 // The stand-ins' filter of what protocol programs show, on any bytes.
 #include "fuzz/require.h"
-#include "standins/terminal_filter.h"
+#include "standins/run/terminal_filter.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // cmodem: the CModem command lines kestra builds; the protocol is not available here.
-#include "standins/message.h"
+#include "standins/report/message.h"
 #include "standins/unavailable.h"
 
 int main(int argc, char** argv) {

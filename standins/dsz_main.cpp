@@ -1,7 +1,7 @@
 // dsz.com: DSZ's command lines, carried out with lrzsz over the serial port they name.
 #include "dos/names.h"
-#include "standins/dsz_line.h"
-#include "standins/message.h"
+#include "standins/args/dsz_args.h"
+#include "standins/report/message.h"
 #include "standins/standin.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #pragma once
 // The run of one transfer, common to the stand-ins: the checks, the line, the protocol
 // program under the watchdog, and the received files put in place.
-#include "standins/protocol_commands.h"
+#include "standins/run/protocol_commands.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "standins/unavailable.h"
 
-#include "standins/message.h"
-#include "standins/port_number.h"
+#include "standins/report/message.h"
+#include "standins/args/port_number.h"
 #include "standins/standin.h"
-#include "standins/transfer_report.h"
+#include "standins/report/transfer_report.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The end of the stand-ins whose protocol has no free implementation: the command line and
 // the port are checked, then one line says that the protocol is not available.
-#include "standins/unavailable_lines.h"
+#include "standins/args/unavailable_args.h"
 
 // protocol: the protocol's name as users know it ("Lynx"); program: the command ("lynx").
 int reportUnavailable(const PortRequest& request, const char* protocol, const char* program,

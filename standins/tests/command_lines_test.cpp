@@ -1,7 +1,7 @@
-#include "standins/dsz_line.h"
-#include "standins/port_number.h"
-#include "standins/superk_line.h"
-#include "standins/unavailable_lines.h"
+#include "standins/args/dsz_args.h"
+#include "standins/args/port_number.h"
+#include "standins/args/superk_args.h"
+#include "standins/args/unavailable_args.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "standins/cancel_bytes.h"
-#include "standins/progress.h"
-#include "standins/protocol_commands.h"
-#include "standins/receive_dir.h"
+#include "standins/line/cancel_bytes.h"
+#include "standins/run/stall_watch.h"
+#include "standins/run/protocol_commands.h"
+#include "standins/receive/receive_area.h"
 
 #include <gtest/gtest.h>
 

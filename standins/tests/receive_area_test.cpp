@@ -1,6 +1,6 @@
-#include "standins/leftover_areas.h"
-#include "standins/receive_dir.h"
-#include "standins/received_names.h"
+#include "standins/receive/leftover_areas.h"
+#include "standins/receive/receive_area.h"
+#include "standins/receive/received_names.h"
 
 #include <gtest/gtest.h>
 

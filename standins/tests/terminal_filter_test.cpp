@@ -1,4 +1,4 @@
-#include "standins/terminal_filter.h"
+#include "standins/run/terminal_filter.h"
 
 #include <gtest/gtest.h>
 

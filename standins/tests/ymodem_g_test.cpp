@@ -1,4 +1,4 @@
-#include "standins/ymodem_g.h"
+#include "standins/engines/ymodem_g.h"
 
 #include <gtest/gtest.h>
 

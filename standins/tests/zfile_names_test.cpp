@@ -1,4 +1,4 @@
-#include "standins/zfile_names.h"
+#include "standins/run/zfile_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+#pragma once
+// Runs a protocol program over the line and watches it: a transfer that makes no progress
+// for the watchdog's limit is called off and the program ended.
+#include "standins/line/line.h"
+#include "standins/run/protocol_commands.h"
+#include "standins/receive/receive_area.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProtocolRun {
+    ToolKind kind = ToolKind::ZmodemSend;
+    std::string path;              // the program file
+    std::vector<std::string> args; // its arguments, its own name first
+    std::string workDir;           // where it runs; empty: the current directory
+    int speed = 0;                 // for C-Kermit; 0 keeps the line's speed
+    const ReceiveArea* area = nullptr;
+    int stallSeconds = 60;       // 0: no watchdog
+    bool quiet = false;          // standard error is the line too: the program's goes nowhere
+    bool ownProgress = false;    // the program shows none: the stand-in shows its own
+    std::int64_t sendBytes = -1; // a send: the size of the files, for the time left
+    // Set for a protocol the stand-in carries out itself: the child runs it on the line's
+    // descriptor instead of starting path, and ends with its result.
+    int (*inProcess)(int lineFd) = nullptr;
+    // A resume: the program's input and output pass through the stand-in, which copies each
+    // file the sender names into the area before the program sees the name (resume_tap.h).
+    ReceiveArea* resumeArea = nullptr;
+};
+
+struct RunOutcome {
+    int status = 1; // the program's exit status, 128 + signal when a signal ended it
+    bool stalled = false;
+};
+
+// From here on SIGTERM, SIGHUP, SIGINT and SIGQUIT only note that the stand-in is to end, so
+// that it can still put the line and the received files in order. While the program runs,
+// runProtocol passes SIGTERM and SIGHUP on to it and leaves Ctrl+C to the terminal, which
+// sends it to the program itself.
+void holdEndSignals();
+bool endRequested();
+
+// Starts the program with the line as standard input and output (lrzsz) or with the
+// terminal's (C-Kermit, which opens the device itself and reads its commands from
+// descriptor 3), the stand-in's standard error in both cases, and waits for it.
+RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line);
