@@ -1,16 +1,16 @@
 #include "standins/standin.h"
 
 #include "dos/programs.h"
-#include "standins/receive/disk_space.h"
-#include "standins/receive/checks.h"
-#include "standins/line/line.h"
-#include "standins/report/message.h"
 #include "standins/args/port_number.h"
-#include "standins/run/stall_watch.h"
-#include "standins/line/refusal.h"
-#include "standins/run/run_protocol.h"
-#include "standins/report/transfer_run.h"
 #include "standins/engines/ymodem_g.h"
+#include "standins/line/line.h"
+#include "standins/line/refusal.h"
+#include "standins/receive/checks.h"
+#include "standins/receive/disk_space.h"
+#include "standins/report/message.h"
+#include "standins/report/transfer_run.h"
+#include "standins/run/run_protocol.h"
+#include "standins/run/stall_watch.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // superk: SuperK's command lines, carried out with C-Kermit over the serial port they name.
 #include "dos/names.h"
+#include "standins/args/superk_args.h"
 #include "standins/receive/checks.h"
 #include "standins/report/message.h"
 #include "standins/standin.h"
-#include "standins/args/superk_args.h"
 
 int main(int argc, char** argv) {
     setMessageProgram("superk");

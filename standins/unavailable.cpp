@@ -1,9 +1,9 @@
 #include "standins/unavailable.h"
 
-#include "standins/report/message.h"
 #include "standins/args/port_number.h"
-#include "standins/standin.h"
+#include "standins/report/message.h"
 #include "standins/report/transfer_report.h"
+#include "standins/standin.h"
 
 #include <cstdlib>
 #include <string>

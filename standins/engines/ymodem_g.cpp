@@ -1,9 +1,9 @@
 #include "standins/engines/ymodem_g.h"
 
 #include "standins/line/cancel_bytes.h"
-#include "standins/report/message.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
+#include "standins/report/message.h"
 
 #include <cerrno>
 #include <csignal>

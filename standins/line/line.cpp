@@ -1,9 +1,9 @@
 #include "standins/line/line.h"
 
 #include "posix/clock.h"
+#include "standins/args/port_number.h"
 #include "standins/line/line_settings.h"
 #include "standins/report/message.h"
-#include "standins/args/port_number.h"
 
 #include <cerrno>
 #include <cstdlib>

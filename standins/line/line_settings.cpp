@@ -1,7 +1,7 @@
 #include "standins/line/line_settings.h"
 
-#include "standins/report/message.h"
 #include "standins/args/port_number.h"
+#include "standins/report/message.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "standins/line/refusal.h"
 
+#include "standins/args/port_number.h"
 #include "standins/line/cancel_bytes.h"
 #include "standins/line/line.h"
-#include "standins/args/port_number.h"
 
 #include <cstdlib>
 #include <fcntl.h>

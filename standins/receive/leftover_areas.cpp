@@ -1,7 +1,7 @@
 #include "standins/receive/leftover_areas.h"
 
-#include "standins/report/message.h"
 #include "standins/receive/receive_area.h"
+#include "standins/report/message.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,8 +2,8 @@
 
 #include "posix/io.h"
 #include "standins/receive/leftover_areas.h"
-#include "standins/report/message.h"
 #include "standins/receive/received_names.h"
+#include "standins/report/message.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,14 @@
 // The end of a stand-in's run: the summary on the screen, the transfer log and the pause
 // that keeps a failure on the screen until a key.
 #include "posix/clock.h"
-#include "standins/report/message.h"
-#include "standins/report/pause.h"
 #include "standins/args/port_number.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
-#include "standins/standin.h"
+#include "standins/report/message.h"
+#include "standins/report/pause.h"
 #include "standins/report/transfer_report.h"
 #include "standins/report/transfer_run.h"
+#include "standins/standin.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 #include "posix/clock.h"
 #include "standins/report/message.h"
 #include "standins/report/own_progress.h"
-#include "standins/run/stall_watch.h"
 #include "standins/run/resume_tap.h"
+#include "standins/run/stall_watch.h"
 #include "standins/run/terminal_filter.h"
 
 #include <cerrno>

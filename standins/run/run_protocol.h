@@ -2,8 +2,8 @@
 // Runs a protocol program over the line and watches it: a transfer that makes no progress
 // for the watchdog's limit is called off and the program ended.
 #include "standins/line/line.h"
-#include "standins/run/protocol_commands.h"
 #include "standins/receive/receive_area.h"
+#include "standins/run/protocol_commands.h"
 
 #include <cstdint>
 #include <string>

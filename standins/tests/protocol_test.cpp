@@ -1,7 +1,7 @@
 #include "standins/line/cancel_bytes.h"
-#include "standins/run/stall_watch.h"
-#include "standins/run/protocol_commands.h"
 #include "standins/receive/receive_area.h"
+#include "standins/run/protocol_commands.h"
+#include "standins/run/stall_watch.h"
 
 #include <gtest/gtest.h>
 

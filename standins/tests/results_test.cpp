@@ -1,7 +1,7 @@
 #include "standins/report/own_progress.h"
 #include "standins/report/pause.h"
-#include "standins/run/protocol_commands.h"
 #include "standins/report/transfer_report.h"
+#include "standins/run/protocol_commands.h"
 
 #include <gtest/gtest.h>
 
