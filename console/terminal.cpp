@@ -415,6 +415,9 @@ TerminalSize terminalSize() {
 void keepScreenAsShown() {
     repaintsWanted = 0;
     repaintAsked = 0;
+    char drain[64];
+    while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
+    }
 }
 
 int repaintDescriptor() {
@@ -422,11 +425,14 @@ int repaintDescriptor() {
 }
 
 bool takeRepaintRequest() {
-    // Drained first: a request that comes after the drain leaves its byte to wake the next wait.
+    // The handler sets the flag and writes its byte in one go, so the pipe holds a byte only
+    // while the flag is set: with no request there is nothing to read. The flag is cleared
+    // before the drain: a request that comes between leaves the flag set for the next look,
+    // one that comes after leaves its byte to wake the next wait.
+    if (!repaintAsked) return false;
+    repaintAsked = 0;
     char drain[64];
     while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
     }
-    if (!repaintAsked) return false;
-    repaintAsked = 0;
     return true;
 }
