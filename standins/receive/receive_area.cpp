@@ -34,27 +34,13 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         close(in);
         return false;
     }
-    char buffer[65536];
-    bool good = true;
     // Where the file system shares blocks between files, the copy costs no data at all.
 #ifdef FICLONE
     bool cloned = ioctl(out, FICLONE, in) == 0;
 #else
     bool cloned = false;
 #endif
-    while (!cloned) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            good = false;
-            break;
-        }
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            good = false;
-            break;
-        }
-    }
+    bool good = cloned || copyDescriptor(in, out) == CopyResult::Done;
     timespec times[2] = {original.st_atim, original.st_mtim};
     if (good) good = futimens(out, times) == 0;
     struct stat st {};
