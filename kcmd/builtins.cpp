@@ -3,6 +3,7 @@
 #include "dos/names.h"
 #include "kcmd/output.h"
 #include "posix/io.h"
+#include "posix/paths.h"
 
 #include <cerrno>
 #include <csignal>

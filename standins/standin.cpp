@@ -1,7 +1,8 @@
 #include "standins/standin.h"
 
-#include "dos/programs.h"
 #include "posix/clock.h"
+#include "posix/paths.h"
+#include "posix/programs.h"
 #include "standins/engines/ymodem_g.h"
 #include "standins/line/line.h"
 #include "standins/line/port_device.h"
@@ -29,7 +30,7 @@ std::string findTool(const std::vector<std::string>& names) {
         searchPathEntries(searchPath ? searchPath : kDefaultPath);
     std::string path;
     for (std::size_t i = 0; i < names.size() && path.empty(); ++i)
-        path = findProgram(directories, {names[i]}, LetterCase::Exact);
+        path = findProgram(directories, {names[i]});
     return path;
 }
 
@@ -178,7 +179,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     run.status = outcome.status;
     run.stalled = outcome.stalled;
     if (full) {
-        run.reason = "no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir);
+        run.reason = "no space left in " + dirPath(job.receiveDir);
         run.status = 1;
         say(run.reason);
         return 1;

@@ -1,6 +1,7 @@
 #include "standins/receive/receive_area.h"
 
 #include "posix/io.h"
+#include "posix/paths.h"
 #include "standins/receive/leftover_areas.h"
 #include "standins/receive/received_names.h"
 #include "standins/report/message.h"
@@ -20,10 +21,6 @@
 namespace {
 
 constexpr int kLastAttempt = 1000;
-
-std::string dirPath(const std::string& dir) {
-    return dir.empty() ? "." : dir;
-}
 
 bool copyFile(const std::string& from, const std::string& to, const struct stat& original,
               KeptCopy& copy) {

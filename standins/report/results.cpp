@@ -1,5 +1,6 @@
 // What a transfer's run noted, made into its report: the files sent, or those received and
 // the names they were given.
+#include "posix/paths.h"
 #include "standins/line/port_device.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
@@ -164,8 +165,7 @@ bool findPlaced(const std::string& dir, ArrivedFile& file) {
     for (int attempt = 0; attempt <= 1000; ++attempt) {
         std::string name = candidateName(base, attempt);
         struct stat st {};
-        if (lstat(((dir.empty() ? std::string(".") : dir) + "/" + name).c_str(), &st) != 0)
-            return false;
+        if (lstat((dirPath(dir) + "/" + name).c_str(), &st) != 0) return false;
         if (st.st_dev == file.device && st.st_ino == file.inode) {
             file.placedAs = name;
             return true;
@@ -179,7 +179,7 @@ void notePlaced(const std::string& dir, TransferRun& run) {
     for (ArrivedFile& file : run.arrived)
         if (!findPlaced(dir, file)) allFound = false;
     if (allFound) return;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    DIR* d = opendir(dirPath(dir).c_str());
     if (d == nullptr) return;
     std::map<std::pair<dev_t, ino_t>, std::string> names;
     int fd = dirfd(d);
