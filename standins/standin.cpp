@@ -159,7 +159,9 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
     if (ownProtocol) run.inProcess = receiveYmodemG;
-    if (job.kind == ToolKind::ZmodemResume) run.resumeArea = &area;
+    // Every ZMODEM receive passes through the stand-in, which holds each file made.
+    if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
+        run.resumeArea = &area;
     run.quiet = report.lineIsTerminal;
     run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
     run.sendBytes = sending ? totalSize(sizes) : -1;
@@ -171,6 +173,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) {
+        releaseHeldFiles(area);
         noteArrivals(area, report);
         closeReceiveArea(area);
         notePlaced(job.receiveDir, report);
