@@ -160,7 +160,9 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.area = sending ? nullptr : &area;
     program.stallSeconds = stallSeconds;
     if (ownProtocol) program.inProcess = receiveYmodemG;
-    if (job.kind == ToolKind::ZmodemResume) program.resumeArea = &area;
+    // Every ZMODEM receive passes through the stand-in, which holds each file made.
+    if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
+        program.resumeArea = &area;
     program.quiet = run.lineIsTerminal;
     program.ownProgress = isGkermit(program.args[0]) && !program.quiet;
     program.sendBytes = sending ? totalSize(sizes) : -1;
@@ -172,6 +174,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) {
+        releaseHeldFiles(area);
         noteArrivals(area, run);
         closeReceiveArea(area);
         notePlaced(job.receiveDir, run);

@@ -35,6 +35,8 @@ void recoverLeftoverAreas(const std::string& dir) {
     close(areasFd);
     if (!own) return;
     for (const std::string& name : directoryEntries(areas)) {
+        // An area's name has no dot; its held links (NAME.held) go with the area.
+        if (name.find('.') != std::string::npos) continue;
         const std::string scratch = areas + "/" + name;
         int fd = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -210,6 +210,22 @@ bool keepResumeCopy(ReceiveArea& area, const std::string& announced) {
     return true;
 }
 
+std::string heldFiles(const std::string& scratch) {
+    return scratch + ".held";
+}
+
+void holdReceivedFiles(ReceiveArea& area) {
+    if (area.scratch.empty()) return;
+    const std::string held = heldFiles(area.scratch);
+    if (mkdir(held.c_str(), 0700) != 0 && errno != EEXIST) return;
+    for (const std::string& name : directoryEntries(area.scratch)) {
+        struct stat st {};
+        std::string path = area.scratch + "/" + name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+            link(path.c_str(), (held + "/" + name).c_str());
+    }
+}
+
 std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
     std::uint64_t signature = 1469598103934665603ull;
     auto mix = [&signature](std::uint64_t value) {
@@ -228,8 +244,22 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
     return signature;
 }
 
+void releaseHeldFiles(const ReceiveArea& area) {
+    const std::string held = heldFiles(area.scratch);
+    for (const std::string& name : directoryEntries(held)) {
+        std::string link = held + "/" + name;
+        struct stat st {};
+        if (lstat((area.scratch + "/" + name).c_str(), &st) != 0 && errno == ENOENT &&
+            rename(link.c_str(), (area.scratch + "/" + name).c_str()) == 0)
+            continue;
+        unlink(link.c_str());
+    }
+    rmdir(held.c_str());
+}
+
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    releaseHeldFiles(area);
     for (const std::string& name : directoryEntries(area.scratch))
         makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)

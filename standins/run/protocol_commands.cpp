@@ -100,7 +100,7 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
         // Incoming names lose their directories, so nothing lands outside the receive area.
         script += "set receive pathnames off\n"
                   "set file collision rename\n"
-                  "set file incomplete discard\n"
+                  "set file incomplete keep\n"
                   "if > \\fdim(&_) 1 receive {\\&_[2]}\n"
                   "else receive\n";
     }
