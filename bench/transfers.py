@@ -235,7 +235,7 @@ def measure_transfers(build, runs, log):
                           ["sz", "small.bin"], runs)
         diffs = sorted(b - a for a, b in zip(d, s))
         rows.append(("fixed cost of a transfer (1 KB ZMODEM send, median of interleaved pairs)",
-                     f"+{median(diffs) / 1e6:.1f} ms ({median(d) / 1e6:.1f} against "
+                     f"{median(diffs) / 1e6:+.1f} ms ({median(d) / 1e6:.1f} against "
                      f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
 
         log("transfers: ZMODEM send, 64 MB")
@@ -396,7 +396,7 @@ def measure_transfers(build, runs, log):
 
 
 def render_transfers(rows, growth):
-    lines = ["Transfers over a socat pty pair, lrzsz, gkermit or C-Kermit at the far end; each "
+    lines = ["Transfers over a socat pty pair, lrzsz or C-Kermit at the far end; each "
              "figure against its counterpart measured in the same run, interleaved "
              "(medians).\n",
              "| figure | measured | goal | met |", "|---|---|---|---|"]
