@@ -7,6 +7,7 @@
 #include "standins/line/refusal.h"
 #include "standins/receive/checks.h"
 #include "standins/receive/disk_space.h"
+#include "standins/receive/leftover_areas.h"
 #include "standins/report/message.h"
 #include "standins/report/transfer_run.h"
 #include "standins/run/run_protocol.h"
@@ -139,6 +140,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     }
     report.speed = lineSpeed(line);
     ReceiveArea area;
+    if (!sending) report.recovered = recoverLeftoverAreas(job.receiveDir);
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
         noteRefusal(report);
         writeToLine(line, cancelBytes(job.kind));
@@ -173,13 +175,17 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) {
-        releaseHeldFiles(area);
-        noteArrivals(area, report);
         closeReceiveArea(area);
-        notePlaced(job.receiveDir, report);
+        report.arrived = area.settled;
     }
     report.status = outcome.status;
     report.stalled = outcome.stalled;
+    std::string notResumed = resumeNotDone(report);
+    if (!full && !notResumed.empty() && outcome.status == 0 && !outcome.stalled) {
+        report.reason = notResumed + " was not resumed";
+        report.status = 1;
+        return 1;
+    }
     if (full) {
         report.reason = "no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir);
         report.status = 1;
