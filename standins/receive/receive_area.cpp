@@ -1,6 +1,7 @@
 #include "standins/receive/receive_area.h"
 
 #include "posix/io.h"
+#include "posix/paths.h"
 #include "standins/receive/received_names.h"
 #include "standins/report/message.h"
 
@@ -23,10 +24,6 @@ namespace {
 constexpr int kLastAttempt = 1000;
 const std::string kAreasPrefix = ".kestra-receive-";
 
-std::string dirPath(const std::string& dir) {
-    return dir.empty() ? "." : dir;
-}
-
 bool copyFile(const std::string& from, const std::string& to, const struct stat& original,
               KeptCopy& copy) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,27 +33,13 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         close(in);
         return false;
     }
-    char buffer[65536];
-    bool good = true;
     // Where the file system shares blocks between files, the copy costs no data at all.
 #ifdef FICLONE
     bool cloned = ioctl(out, FICLONE, in) == 0;
 #else
     bool cloned = false;
 #endif
-    while (!cloned) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            good = false;
-            break;
-        }
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            good = false;
-            break;
-        }
-    }
+    bool good = cloned || copyDescriptor(in, out) == CopyResult::Done;
     timespec times[2] = {original.st_atim, original.st_mtim};
     if (good) good = futimens(out, times) == 0;
     struct stat st {};
