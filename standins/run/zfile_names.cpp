@@ -5,7 +5,7 @@ namespace {
 constexpr unsigned char zpad = '*', zdle = 0x18, zbin = 'A', zbin32 = 'C', zfile = 4;
 constexpr std::size_t longestName = 1024;
 
-enum State { idle, pad, dle, type, header, data };
+enum State { Idle, Pad, Dle, Type, Header, Data };
 
 // The byte a ZDLE escape stands for; -1 for the end of a subpacket or a frame.
 int unescape(unsigned char c) {
@@ -21,17 +21,17 @@ void scanZfileNames(ZfileScan& scan, const unsigned char* bytes, std::size_t len
                     std::vector<std::string>& names) {
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = bytes[i];
-        if (scan.state == idle || scan.state == pad) {
+        if (scan.state == Idle || scan.state == Pad) {
             if (c == zpad)
-                scan.state = pad;
-            else if (c == zdle && scan.state == pad)
-                scan.state = dle;
+                scan.state = Pad;
+            else if (c == zdle && scan.state == Pad)
+                scan.state = Dle;
             else
-                scan.state = idle;
+                scan.state = Idle;
             continue;
         }
-        if (scan.state == dle) {
-            scan.state = c == zbin || c == zbin32 ? type : idle;
+        if (scan.state == Dle) {
+            scan.state = c == zbin || c == zbin32 ? Type : Idle;
             scan.left = c == zbin ? 4 + 2 : 4 + 4; // flags and CRC after the type
             scan.escaped = false;
             continue;
@@ -45,14 +45,14 @@ void scanZfileNames(ZfileScan& scan, const unsigned char* bytes, std::size_t len
             scan.escaped = true;
             continue;
         }
-        if (scan.state == type) {
-            scan.state = value == zfile ? header : idle;
+        if (scan.state == Type) {
+            scan.state = value == zfile ? Header : Idle;
             scan.name.clear();
-        } else if (scan.state == header) {
-            if (--scan.left == 0) scan.state = data;
+        } else if (scan.state == Header) {
+            if (--scan.left == 0) scan.state = Data;
         } else if (value <= 0 || scan.name.size() == longestName) {
             if (value == 0 && !scan.name.empty()) names.push_back(scan.name);
-            scan.state = idle;
+            scan.state = Idle;
         } else {
             scan.name += static_cast<char>(value);
         }
