@@ -33,6 +33,9 @@ def main():
     from_b = 0
     held = {a: b"", b: b""}
     held_until = None
+    passed = {a: 0, b: 0}
+    next_change = {fd: int(rng.expovariate(1 / int(args[0]))) if mode == "corrupt" else 0
+                   for fd in (a, b)}
     while True:
         timeout = None
         if held_until is not None and held_until != float("inf"):
@@ -54,11 +57,13 @@ def main():
                 return
             other = b if fd == a else a
             if mode == "corrupt":
+                # The next byte to change in each direction, a random distance on.
                 changed = bytearray(data)
-                for i in range(len(changed)):
-                    if rng.random() * int(args[0]) < 1:
-                        changed[i] ^= 0xFF
-                        print("changed", flush=True)
+                while next_change[fd] < passed[fd] + len(data):
+                    changed[next_change[fd] - passed[fd]] ^= 0xFF
+                    next_change[fd] += 1 + int(rng.expovariate(1 / int(args[0])))
+                    print("changed", flush=True)
+                passed[fd] += len(data)
                 data = bytes(changed)
             elif mode == "answers" and fd == receiver and len(data) == 1:
                 if rng.random() * int(args[1]) < 1:
