@@ -2,6 +2,7 @@
 
 #include "console/display.h"
 #include "console/failure.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "posix/child.h"
 

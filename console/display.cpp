@@ -1,7 +1,7 @@
 #include "console/display.h"
 
 #include "console/display_memory.h"
-#include "console/terminal.h"
+#include "console/output.h"
 
 namespace {
 Colours current{7, 0};

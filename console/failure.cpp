@@ -1,7 +1,8 @@
 #include "console/failure.h"
 
+#include "console/cleanup.h"
 #include "console/keyboard.h"
-#include "console/made_files.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ int stopStatus = kExitNormal;
 bool transferFailed = false;
 
 [[noreturn]] void leaveTerminal(int status) {
-    removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
+    runCleanups();     // what a feature left behind (a copy of DSZ not deleted yet)
     stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }

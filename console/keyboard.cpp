@@ -2,8 +2,8 @@
 
 #include "console/failure.h"
 #include "console/key_reader.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "console/output.h"
+#include "console/signals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +13,8 @@
 
 namespace {
 using std::chrono::milliseconds;
+
+void (*repaint)() = nullptr;
 
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
@@ -43,8 +45,12 @@ void readInput(int timeoutMs, bool awaitingReport) {
 }
 } // namespace
 
+void setRepaint(void (*paintAgain)()) {
+    repaint = paintAgain;
+}
+
 std::string pollKey(Where where) {
-    if (takeRepaintRequest()) repaintScreen();
+    if (takeRepaintRequest() && repaint != nullptr) repaint();
     readInput(0, false);
     std::string key = nextKey(reader(), KeyClock::now());
     if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);

@@ -1,5 +1,6 @@
 #include "console/made_files.h"
 
+#include "console/cleanup.h"
 #include "console/failure.h"
 #include "console/files.h"
 #include "dos/names.h"
@@ -77,6 +78,7 @@ void rememberMadeFile(std::string_view dosName) {
     int held = open(path.c_str(), kHoldFlags);
     struct stat st;
     if (held < 0) return;
+    addCleanup(removeMadeFiles); // every way out deletes it, until deleteMadeFiles has
     if (fstat(held, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(held);
         return;

@@ -5,6 +5,7 @@
 #include "console/display.h"
 #include "console/failure.h"
 #include "console/files.h"
+#include "console/output.h"
 #include "console/terminal.h"
 
 #include <algorithm>
