@@ -5,6 +5,7 @@
 
 namespace {
 Colours current{7, 0};
+unsigned long clears = 0;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -46,6 +47,11 @@ void clearScreen() {
         memory[cell + 1] = attribute;
     }
     holdClear(sgrForColours(current.foreground, current.background));
+    ++clears;
+}
+
+unsigned long screenClears() {
+    return clears;
 }
 
 // What is written next is in these colours; nothing shown changes.

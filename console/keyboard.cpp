@@ -4,6 +4,7 @@
 #include "console/key_reader.h"
 #include "console/output.h"
 #include "console/signals.h"
+#include "console/terminal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,9 @@ namespace {
 using std::chrono::milliseconds;
 
 void (*repaint)() = nullptr;
+
+// What Ctrl+Z sends while the terminal is raw (it no longer stops kestra by itself then).
+constexpr char kSuspendKey[] = "\x1a";
 
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
@@ -53,6 +57,10 @@ std::string pollKey(Where where) {
     if (takeRepaintRequest() && repaint != nullptr) repaint();
     readInput(0, false);
     std::string key = nextKey(reader(), KeyClock::now());
+    if (key == kSuspendKey && keyboardIsTerminal()) {
+        stopAsSignalled(); // continued, the screen is painted again at the next poll
+        return {};
+    }
     if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
     return key;
 }

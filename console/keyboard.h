@@ -8,7 +8,8 @@
 // the key polls call it before they look for a key.
 void setRepaint(void (*paintAgain)());
 
-// Never blocks: the next key text, or "" when none is waiting. End of input ends the run
+// Never blocks: the next key text, or "" when none is waiting. Ctrl+Z typed at the terminal
+// is no key: it stops kestra as SIGTSTP does. End of input ends the run
 // with "Input past end of file", reported at `where`: the step that waited for the key.
 std::string pollKey(Where where = Where::here());
 

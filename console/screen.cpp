@@ -12,10 +12,16 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 unsigned long repaints = 0;
+
+// The text commands that typed what is on the screen since its last clear: a text screen is
+// no part of display memory, so a repaint types it again.
+std::vector<std::string> typed;
+unsigned long typedAfterClear = 0; // screenClears() when the first of them was typed
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
 constexpr const char* kRestoreCursor = "\0338"; // ESC 8
@@ -110,11 +116,21 @@ unsigned long screenRepaints() {
 
 void repaintScreen() {
     ++repaints;
-    const TerminalSize size = terminalSize();
-    const Colours colours = currentColours();
-    holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOutTaking(
-        paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    if (typedAfterClear != screenClears()) typed.clear();
+    for (;;) {
+        const TerminalSize size = terminalSize();
+        const Colours colours = currentColours();
+        holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
+        writeOutTaking(paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows,
+                                 attributeOf(colours)));
+        if (typed.empty()) return;
+        holdOut("\x1b[H"); // the first was typed on the cleared screen
+        for (const std::string& command : typed)
+            runCommand(command);
+        // A resize while a command typed is the command's own: none is asked for then.
+        const TerminalSize now = terminalSize();
+        if (now.columns == size.columns && now.rows == size.rows) return;
+    }
 }
 
 namespace {
@@ -177,8 +193,11 @@ void loadScreenImage(std::string_view fileName, Where where) {
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
                 const std::string& screenStyle, Where where) {
-    if (screenStyle == "1")
+    if (screenStyle == "1") {
         runCommand(textCommand, where);
-    else
+        if (typedAfterClear != screenClears()) typed.clear();
+        typedAfterClear = screenClears();
+        typed.emplace_back(textCommand);
+    } else
         loadScreenImage(imageFile, where);
 }

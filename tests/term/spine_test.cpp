@@ -200,10 +200,10 @@ TEST(Spine, ImageColoursAndCharacters) {
 }
 
 TEST(Spine, UnlistedKeysChangeNothing) {
-    // Letters, digits, Enter, space, Tab, Backspace, Ctrl+C, Ctrl+Z, a UTF-8
-    // character, F1 in two forms, F12, cursor keys, Home, PgDn, a modified cursor
-    // key, Alt+x and an unknown sequence.
-    const std::string keys = "axz19\r \t\x7f\x03\x1a\xC3\xA9"
+    // Letters, digits, Enter, space, Tab, Backspace, Ctrl+C, a UTF-8 character, F1 in
+    // two forms, F12, cursor keys, Home, PgDn, a modified cursor key, Alt+x and an unknown
+    // sequence. (Ctrl+Z is no key: it stops kestra, see WaysOut.)
+    const std::string keys = "axz19\r \t\x7f\x03\xC3\xA9"
                              "\x1bOP\x1b[11~\x1b[24~\x1b[A\x1b[D\x1b[H\x1b[6~\x1b[1;5C"
                              "\x1bx\x1b[99~";
     Scratch dir;
