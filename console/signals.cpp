@@ -2,20 +2,21 @@
 
 #include "console/cleanup.h"
 #include "console/terminal_mode.h"
+#include "posix/child.h"
 #include "posix/io.h"
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 volatile std::sig_atomic_t runningChild = 0; // a pid_t; 0 while no child runs
 volatile std::sig_atomic_t repaintAsked = 0;
 volatile std::sig_atomic_t repaintsWanted = 1;
+// The window's size as last asked is good until a SIGWINCH or SIGCONT clears this.
+volatile std::sig_atomic_t sizeKnown = 0;
 int repaintPipe[2] = {-1, -1};
 
 // Every signal whose default action ends the process. SIGPIPE is ignored instead, and
@@ -57,34 +58,13 @@ void askForRepaint() {
     }
 }
 
-bool reaped(pid_t child) {
-    int status = 0;
-    pid_t done = waitpid(child, &status, WNOHANG);
-    return done == child || (done < 0 && errno == ECHILD);
-}
-
-// Async-signal-safe: the child gets the signal that ends kestra, a little time to end,
-// then SIGKILL.
-void endChild(pid_t child, int signal) {
-    kill(child, signal);
-    timespec step{0, 10 * 1000 * 1000};
-    for (int waited = 0; waited < kChildGraceMilliseconds; waited += 10) {
-        if (reaped(child)) return;
-        nanosleep(&step, nullptr);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 // Async-signal-safe only: kill, waitpid, tcsetattr, write, the cleanups, signal and raise.
 void onFatalSignal(int signal) {
     int savedErrno = errno;
     pid_t child = static_cast<pid_t>(runningChild);
     if (child > 0) {
         runningChild = 0;
-        endChild(child, signal);
+        endChild(child, signal, kChildGraceMilliseconds);
     }
     runCleanups();
     leaveRawMode(false);
@@ -96,6 +76,7 @@ void onFatalSignal(int signal) {
 
 // After a stop: raw again and the screen painted anew, unless a child has the terminal.
 void takeTerminalBack() {
+    sizeKnown = 0; // the window may have been resized while kestra was stopped
     continueRawMode();
     if (modeState() == ModeState::Raw) askForRepaint();
 }
@@ -127,6 +108,7 @@ void onContinue(int) {
 
 void onResize(int) {
     int savedErrno = errno;
+    sizeKnown = 0;
     if (modeState() == ModeState::Raw) askForRepaint();
     errno = savedErrno;
 }
@@ -250,6 +232,17 @@ void stopAsSignalled() {
 void keepScreenAsShown() {
     repaintsWanted = 0;
     repaintAsked = 0;
+    char drain[64];
+    while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+bool windowSizeKnown() {
+    return sizeKnown != 0;
+}
+
+void setWindowSizeKnown(bool known) {
+    sizeKnown = known ? 1 : 0;
 }
 
 int repaintDescriptor() {
@@ -257,11 +250,14 @@ int repaintDescriptor() {
 }
 
 bool takeRepaintRequest() {
-    // Drained first: a request that comes after the drain leaves its byte to wake the next wait.
+    // The handler sets the flag and writes its byte in one go, so the pipe holds a byte only
+    // while the flag is set: with no request there is nothing to read. The flag is cleared
+    // before the drain: a request that comes between leaves the flag set for the next look,
+    // one that comes after leaves its byte to wake the next wait.
+    if (!repaintAsked) return false;
+    repaintAsked = 0;
     char drain[64];
     while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
     }
-    if (!repaintAsked) return false;
-    repaintAsked = 0;
     return true;
 }

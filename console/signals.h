@@ -23,6 +23,10 @@ void stopAsSignalled();
 int repaintDescriptor();
 // True once after each such event.
 bool takeRepaintRequest();
+// The window's size as last asked: good until a SIGWINCH or a SIGCONT says it is not.
+bool windowSizeKnown();
+void setWindowSizeKnown(bool known);
+
 // From now on the screen is left as shown (a failure report on it is no part of display
 // memory): raw mode is still entered again after a stop, but nothing is painted.
 void keepScreenAsShown();

@@ -13,6 +13,7 @@
 namespace {
 constexpr char kCursorVisible[] = "\x1b[?25h";
 
+TerminalSize known{80, 25}; // the window's size as last asked
 bool atexitRegistered = false;
 bool leaveWritten = false;
 
@@ -49,6 +50,7 @@ void suspendTerminal() {
 }
 
 void resumeTerminal() {
+    setWindowSizeKnown(false); // a child may have had the terminal in a process group of its own
     resumeRawMode();
     // A program may have hidden the cursor; what kestra writes next has it showing.
     writeOut(kCursorVisible);
@@ -63,11 +65,16 @@ bool keyboardIsTerminal() {
 }
 
 TerminalSize terminalSize() {
+    if (windowSizeKnown()) return known;
+    // Kept only while the handlers that forget it are set or their signals held back. Marked
+    // known before it is asked: a resize during the ioctl has it asked again next time.
+    if (modeState() != ModeState::Off) setWindowSizeKnown(true);
     winsize size{};
     TerminalSize result{80, 25};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
         if (size.ws_col > 0) result.columns = size.ws_col;
         if (size.ws_row > 0) result.rows = size.ws_row;
     }
+    known = result;
     return result;
 }

@@ -12,7 +12,9 @@ namespace {
 
 bool writeAll(int fd, const unsigned char* bytes, std::size_t length) {
     while (length > 0) {
-        ssize_t n = write(fd, bytes, length);
+        // A program that has ended leaves a socket that takes nothing: no SIGPIPE for that.
+        ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
@@ -37,6 +39,11 @@ bool pass(ResumeTap& tap, int from, int to, bool scan) {
         scanZfileNames(tap.scan, buffer, static_cast<std::size_t>(n), names);
         for (const std::string& name : names)
             keepResumeCopy(*tap.area, name);
+        if (!names.empty()) tap.fileAnnounced = true;
+    } else if (tap.fileAnnounced) {
+        // The receiver answers a file's header once it has made the file.
+        holdReceivedFiles(*tap.area);
+        tap.fileAnnounced = false;
     }
     writeAll(to, buffer, static_cast<std::size_t>(n));
     return true;

@@ -15,6 +15,7 @@ struct ResumeTap {
     bool lineOpen = true;
     bool programOpen = true;
     ZfileScan scan;
+    bool fileAnnounced = false; // a header has passed that the receiver has not answered yet
 };
 
 // Makes the socket. False, with a message, when it cannot be made.
