@@ -1,6 +1,6 @@
 // kestra: a keyboard-driven menu front end for serial-line file transfers.
-// Answers --help and --version, ignores any other argument; reads "param.dat" in the
-// current directory.
+// Answers -h, --help and --version, refuses other options, ignores other arguments; reads
+// "param.dat" in the current directory.
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
