@@ -93,16 +93,21 @@ void stop() {
     leaveTerminal(status);
 }
 
-void failureStop(Failure failure, Where where) {
+void failureStop(Failure failure, std::string_view detail, Where where) {
     beginStop(kExitFailure);
-    writeOut(failureReport(failure, where));
+    std::string report = failureReport(failure, where);
+    // A file's name may hold any byte: none of them reaches the terminal as a control.
+    for (char c : detail)
+        report += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    report += "\r\n";
+    writeOut(report);
     waitForKeyAtConsole();
     leaveTerminal(kExitFailure);
 }
 
 void outOfMemoryStop() {
     std::set_new_handler(nullptr); // a report that can't be made either ends in an abort
-    failureStop(Failure::OutOfMemory);
+    failureStop(Failure::OutOfMemory, "the system has no memory left for kestra");
 }
 
 void breakStop() {

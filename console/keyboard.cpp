@@ -20,6 +20,9 @@ void (*repaint)() = nullptr;
 // What Ctrl+Z sends while the terminal is raw (it no longer stops kestra by itself then).
 constexpr char kSuspendKey[] = "\x1a";
 
+constexpr char kInputEnded[] =
+    "the keyboard's input (standard input) ended while a key was awaited";
+
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
 
@@ -80,7 +83,8 @@ std::string pollKey(Where where) {
     repaintIfAsked();
     if (!reader().ended) waitForInput(0, false, false);
     std::string key = nextKeyTyped();
-    if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
+    if (key.empty() && pastEnd(reader()))
+        failureStop(Failure::InputPastEndOfFile, kInputEnded, where);
     return key;
 }
 
@@ -99,7 +103,7 @@ std::string readKeyOrRepaint(Where where) {
         if (repaintIfAsked()) return "";
         std::string key = nextKeyTyped();
         if (!key.empty()) return key;
-        if (pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
+        if (pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, kInputEnded, where);
         waitForKeyboard();
     }
 }

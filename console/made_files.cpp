@@ -97,13 +97,15 @@ void deleteMadeFiles(Where where) {
         bool made = stillMade(file);
         release(file);
         if (made && unlink(file.path) != 0) {
-            switch (errno) {
+            const int error = errno;
+            const std::string detail = fileFailureDetail(file.path, std::strerror(error));
+            switch (error) {
             case ENOENT: break;
             case EACCES:
-            case EPERM: failureStop(Failure::PathFileAccessError, where);
-            case EROFS: failureStop(Failure::PermissionDenied, where);
-            case EIO: failureStop(Failure::DeviceIoError, where);
-            default: failureStop(Failure::FileNotFound, where);
+            case EPERM: failureStop(Failure::PathFileAccessError, detail, where);
+            case EROFS: failureStop(Failure::PermissionDenied, detail, where);
+            case EIO: failureStop(Failure::DeviceIoError, detail, where);
+            default: failureStop(Failure::FileNotFound, detail, where);
             }
         }
         madeCount = madeCount - 1;

@@ -136,7 +136,7 @@ void repaintScreen() {
 namespace {
 // Copies the image into display memory as the file is read, so its bytes are held nowhere
 // else; false when the file holds less than its header names (what there is is copied).
-bool copyImage(std::string_view fileName, Placement& placed, Where where) {
+bool copyImage(std::string_view fileName, Placement& placed, std::string& missing, Where where) {
     unsigned char headerBytes[kImageHeaderSize];
     std::size_t got = 0; // bytes of the file taken so far
     ImageHeader header{};
@@ -171,16 +171,25 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
             return got < need ? need - got : 0;
         },
         where);
-    if (got < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
+    if (got < kImageHeaderSize)
+        failureStop(Failure::BadFileMode,
+                    fileFailureDetail(fileName,
+                                      std::to_string(got) + " bytes, less than a screen image's " +
+                                          std::to_string(kImageHeaderSize) + "-byte header"),
+                    where);
     const std::size_t present = got - kImageHeaderSize;
     placed = clipImage(header.segment, header.offset, present);
+    if (present != header.length)
+        missing = std::to_string(present) + " of the " + std::to_string(header.length) +
+                  " image bytes that its header names";
     return present == header.length;
 }
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
     Placement placed{};
-    const bool whole = copyImage(fileName, placed, where);
+    std::string missing; // what the file lacks, when it is not whole
+    const bool whole = copyImage(fileName, placed, missing, where);
     if (placed.count > 0) {
         const TerminalSize size = terminalSize();
         std::string paint =
@@ -188,7 +197,7 @@ void loadScreenImage(std::string_view fileName, Where where) {
                       size.columns, size.rows, attributeOf(currentColours()));
         if (!paint.empty()) writeOutTaking(std::move(paint));
     }
-    if (!whole) failureStop(Failure::BadFileMode, where);
+    if (!whole) failureStop(Failure::BadFileMode, fileFailureDetail(fileName, missing), where);
 }
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
