@@ -483,6 +483,45 @@ TEST(WaysOut, InputPastEndOfFileNamesTheStepThatWaited) {
     EXPECT_EQ(addresses.size(), std::size(inputs));
 }
 
+// Every address a run reports is one kestra(1) lists: the steps that wait for a key or a
+// reply included (a menu's key, the line speed, a prompt, the main menu's first key).
+TEST(WaysOut, EveryReportedAddressIsInTheManual) {
+    const std::string manual = readFile(KESTRA_MANUAL);
+    ASSERT_FALSE(manual.empty()) << KESTRA_MANUAL;
+    struct Case {
+        const char* name;
+        const char* input;
+        bool paramDat;
+        const char* message;
+    } cases[] = {
+        {"no key at all", "", true, "Input past end of file"},
+        {"an unlisted key in the batch menu", "Bz", true, "Input past end of file"},
+        {"an unlisted key at the line speed", "Sc", true, "Input past end of file"},
+        {"a reply cut off", "B9x", true, "Input past end of file"},
+        {"a single-file reply cut off", "Sb", true, "Input past end of file"},
+        {"no param.dat", "", false, "File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeScreens(dir);
+        writeScreenRows(dir.file("rate.bsv"), 160 * 2, {"RATE-SCREEN"}, 0x1E);
+        if (c.paramDat) writeParamDat(dir, ParamDat{});
+        writeFile(dir.file("input"), c.input);
+        TermOptions options = kestraOptions(dir);
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" <input", kKestraPath};
+        Term t(options);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 1) << t.describe();
+        const std::string head = std::string(c.message) + " in module KESTRA   at address ";
+        std::size_t at = t.output().find(head);
+        ASSERT_NE(at, std::string::npos) << t.describe();
+        const std::string address = t.output().substr(at + head.size(), 9);
+        EXPECT_NE(manual.find("\\fB" + address + "\\fR"), std::string::npos)
+            << address << " is not listed in " << KESTRA_MANUAL;
+    }
+}
+
 // Without a shell to take the terminal back (kestra leads its own session here), the
 // system discards a stop: kestra goes on taking keys raw, its screen as it was.
 TEST(WaysOut, AStopThatCannotHappenChangesNothing) {
