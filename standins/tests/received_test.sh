@@ -72,11 +72,17 @@ far() {
     pids+=("$far_pid")
 }
 
-# C-Kermit at the far end sending FILES from DIR: far_ckermit DIR FILES...
+# C-Kermit at the far end sending FILES (names without blanks) from DIR:
+# far_ckermit DIR FILES...
 far_ckermit() {
     local dir=$1
     shift
-    far "$dir" kermit -Y -B -C "set line $far, set carrier-watch off, set flow none, set file type binary, send $*, exit" -l "$far"
+    printf 'set carrier-watch off\nset line %s\nif fail exit 1\nset flow none\nset file type binary\nset transfer display none\nmsend %s\nexit \\v(status)\n' \
+        "$far" "$*" > "$work/send.ksc"
+    far_reset
+    (cd "$dir" && exec timeout 90 kermit "$work/send.ksc" -Y -B < /dev/null > /dev/null 2>"$work/far.err") &
+    far_pid=$!
+    pids+=("$far_pid")
 }
 
 # The far end behind a relay that holds what it sends back at OFFSET, the line staying
@@ -352,6 +358,41 @@ killed_recovered)
     grep -F "$work/in/foo.0${tab}5000000${tab}" "$KESTRA_LOG" | grep -qF "resumed from" ||
         fail "the log does not say resumed"
     expect_only "$work/in" foo foo.0
+    ;;
+single_file_names)
+    # A receive of one named file from a sender of two: the first takes the name asked for,
+    # the second keeps its own; names taken give NAME.0. C-Kermit and G-Kermit at each end.
+    head -c 30000 /dev/urandom > "$work/farout/one.bin"
+    head -c 20000 /dev/urandom > "$work/farout/two.bin"
+    for pair in gkermit:kermit gkermit:gkermit ckermit:kermit ckermit:gkermit; do
+        rm -rf "$work/in" && mkdir "$work/in"
+        for round in fresh taken; do
+            start_line
+            case ${pair%%:*} in
+            gkermit) far "$work/farout" gkermit -P -i -s one.bin two.bin ;;
+            ckermit) far_ckermit "$work/farout" one.bin two.bin ;;
+            esac
+            case ${pair##*:} in
+            kermit) standin superk p1 s9600 m rs f "$work/in/named.bin" ;;
+            gkermit) gk_standin superk p1 s9600 m rs f "$work/in/named.bin" ;;
+            esac
+            expect_status 0
+            far_wait
+            kill -9 "$line_pid" 2>/dev/null
+            if [ $round = fresh ]; then
+                same "$work/farout/one.bin" "$work/in/named.bin"
+                same "$work/farout/two.bin" "$work/in/two.bin"
+                expect_message "named.bin: 30000 bytes, $work/in/named.bin, received"
+                expect_message "two.bin: 20000 bytes, $work/in/two.bin, received"
+            else
+                same "$work/farout/one.bin" "$work/in/named.bin.0"
+                same "$work/farout/two.bin" "$work/in/two.bin.0"
+                expect_message "two.bin: 20000 bytes, $work/in/two.bin.0, kept as two.bin.0"
+            fi
+        done
+        expect_only "$work/in" named.bin two.bin named.bin.0 two.bin.0
+        echo "$pair: ok"
+    done
     ;;
 full_disk_resume)
     # The part a full disk kept is recorded, and resumed once there is room.
