@@ -261,6 +261,10 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
+    // The image changes display memory: the paint kept goes now, and its memory serves the
+    // file's reading and the new paint (kept, it had them take pages never touched before).
+    std::string().swap(kept.text);
+    kept.valid = false;
     Placement placed{};
     const bool whole = copyImage(fileName, placed, where);
     if (placed.count > 0) {
