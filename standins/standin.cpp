@@ -148,6 +148,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         closeLine(line);
         return 1;
     }
+    area.asName = job.asName;
     run.refused = false;
     if (run.lineIsTerminal) holdMessages(true);
     sayWaiting(job, run, line);
@@ -156,7 +157,9 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.kind = job.kind;
     program.path = path;
     program.args =
-        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, job.asName);
+        // A receive of one named file receives every file under its own name: the first
+        // takes the name asked for when the area is settled.
+        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, "");
     program.workDir = sending ? "" : area.scratch;
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;
