@@ -292,6 +292,10 @@ bool copyImage(std::string_view fileName, Placement& placed, std::string& missin
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
+    // The image changes display memory: the paint kept goes now, and its memory serves the
+    // file's reading and the new paint (kept, it had them take pages never touched before).
+    std::string().swap(kept.text);
+    kept.valid = false;
     Placement placed{};
     std::string missing; // what the file lacks, when it is not whole
     const bool whole = copyImage(fileName, placed, missing, where);
