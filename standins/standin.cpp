@@ -10,6 +10,7 @@
 #include "standins/line/refusal.h"
 #include "standins/receive/checks.h"
 #include "standins/receive/disk_space.h"
+#include "standins/receive/leftover_areas.h"
 #include "standins/report/message.h"
 #include "standins/report/pause.h"
 #include "standins/run/run_protocol.h"
@@ -149,12 +150,14 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     }
     run.speed = lineSpeed(line);
     ReceiveArea area;
+    if (!sending) run.recovered = recoverLeftoverAreas(job.receiveDir);
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
         noteRefusal(run);
         writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
         return 1;
     }
+    area.asName = job.asName;
     run.refused = false;
     if (run.lineIsTerminal) holdMessages(true);
     sayWaiting(job, run, line);
@@ -163,7 +166,9 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.kind = job.kind;
     program.path = path;
     program.args =
-        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, job.asName);
+        // A receive of one named file receives every file under its own name: the first
+        // takes the name asked for when the area is settled.
+        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, "");
     program.workDir = sending ? "" : area.scratch;
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;
@@ -201,10 +206,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         unlink(made.c_str());
     }
     if (!sending) {
-        releaseHeldFiles(area);
-        noteArrivals(area, run);
         closeReceiveArea(area);
-        notePlaced(job.receiveDir, run);
+        run.arrived = area.settled;
     }
     if (partial >= 0) {
         ArrivedFile dropped;
@@ -214,6 +217,12 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     }
     run.status = outcome.status;
     run.stalled = outcome.stalled;
+    std::string notResumed = resumeNotDone(run);
+    if (!full && !notResumed.empty() && outcome.status == 0 && !outcome.stalled) {
+        run.reason = notResumed + " was not resumed";
+        run.status = 1;
+        return 1;
+    }
     if (full) {
         run.reason = "no space left in " + dirPath(job.receiveDir);
         run.status = 1;
