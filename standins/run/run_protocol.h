@@ -26,11 +26,13 @@ struct ProtocolRun {
     // A resume: the program's input and output pass through the stand-in, which copies each
     // file the sender names into the area before the program sees the name (resume_tap.h).
     ReceiveArea* resumeArea = nullptr;
+    bool tapped = false; // a send whose bytes pass through the stand-in all the same
 };
 
 struct RunOutcome {
     int status = 1; // the program's exit status, 128 + signal when a signal ended it
     bool stalled = false;
+    std::int64_t fromLine = -1; // bytes the line brought; -1: not counted
 };
 
 // From here on SIGTERM, SIGHUP, SIGINT and SIGQUIT only note that the stand-in is to end, so
