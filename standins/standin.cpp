@@ -168,9 +168,6 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     // Every ZMODEM receive passes through the stand-in, which holds each file made.
     if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
         program.resumeArea = &area;
-    // A send passes through the stand-in too, which tells whether any receiver answered
-    // (C-Kermit opens the line itself).
-    program.tapped = sending && !(usesKermit(job.kind) && !isGkermit(program.args[0]));
     program.quiet = run.lineIsTerminal;
     program.ownProgress = isGkermit(program.args[0]) && !program.quiet;
     program.sendBytes = sending ? totalSize(sizes) : -1;

@@ -224,8 +224,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
 
     ResumeTap tap;
     ResumeTap* tapping = nullptr;
-    if ((run.resumeArea != nullptr || run.tapped) && openResumeTap(tap, run.resumeArea, line.fd))
-        tapping = &tap;
+    if (run.resumeArea != nullptr && openResumeTap(tap, run.resumeArea, line.fd)) tapping = &tap;
     const pid_t standin = getpid();
     // C-Kermit shows names on standard output, lrzsz on standard error.
     FilteredOutput output = filterOutput(usesKermit(run.kind));

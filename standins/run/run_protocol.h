@@ -26,7 +26,6 @@ struct ProtocolRun {
     // A resume: the program's input and output pass through the stand-in, which copies each
     // file the sender names into the area before the program sees the name (resume_tap.h).
     ReceiveArea* resumeArea = nullptr;
-    bool tapped = false; // a send whose bytes pass through the stand-in all the same
 };
 
 struct RunOutcome {
