@@ -5,6 +5,7 @@
 #include "console/display.h"
 #include "console/failure.h"
 #include "console/files.h"
+#include "console/output.h"
 #include "console/terminal.h"
 
 #include <algorithm>
@@ -12,10 +13,28 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 unsigned long repaints = 0;
+
+// The text commands that typed what is on the screen since its last clear: a text screen is
+// no part of display memory, so a repaint types it again.
+std::vector<std::string> typed;
+unsigned long typedAfterClear = 0; // screenClears() when the first of them was typed
+
+// The paint of the whole page as last written, kept for a repaint of the same display
+// memory on a terminal of the same size: the text it was written in, the paint at its end.
+struct KeptPaint {
+    std::string text;
+    std::size_t size = 0; // the paint's bytes, the last of `text`
+    int columns = 0, rows = 0;
+    unsigned char restoreAttribute = 0;
+    unsigned long memoryChanges = 0;
+    bool valid = false;
+};
+KeptPaint kept;
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
 constexpr const char* kRestoreCursor = "\0338"; // ESC 8
@@ -169,19 +188,58 @@ unsigned long screenRepaints() {
     return repaints;
 }
 
+namespace {
+// Writes the paint of the whole page and keeps it. writeOutTaking only puts the held bytes
+// in front of it, so it stays the end of the text written, which is kept as it is: no copy.
+void writeWholePagePaint(std::string&& paint, TerminalSize size, unsigned char restoreAttribute) {
+    const std::size_t paintSize = paint.size();
+    writeOutTaking(std::move(paint));
+    kept.text = std::move(paint);
+    kept.size = paintSize;
+    kept.columns = size.columns;
+    kept.rows = size.rows;
+    kept.restoreAttribute = restoreAttribute;
+    kept.memoryChanges = displayMemoryChanges();
+    kept.valid = kept.text.size() >= paintSize;
+}
+
+// The whole page on a cleared screen: the paint kept from last time when display memory and
+// the terminal's size are as they were then.
+void paintWholePage(TerminalSize size) {
+    const Colours colours = currentColours();
+    const unsigned char restore = attributeOf(colours);
+    holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
+    if (kept.valid && kept.memoryChanges == displayMemoryChanges() &&
+        kept.columns == size.columns && kept.rows == size.rows &&
+        kept.restoreAttribute == restore) {
+        writeOut(std::string_view(kept.text).substr(kept.text.size() - kept.size));
+        return;
+    }
+    writeWholePagePaint(paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, restore),
+                        size, restore);
+}
+} // namespace
+
 void repaintScreen() {
     ++repaints;
-    const TerminalSize size = terminalSize();
-    const Colours colours = currentColours();
-    holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOutTaking(
-        paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    if (typedAfterClear != screenClears()) typed.clear();
+    for (;;) {
+        const TerminalSize size = terminalSize();
+        paintWholePage(size);
+        if (typed.empty()) return;
+        holdOut("\x1b[H"); // the first was typed on the cleared screen
+        for (const std::string& command : typed)
+            runCommand(command);
+        // A resize while a command typed is the command's own: none is asked for then.
+        const TerminalSize now = terminalSize();
+        if (now.columns == size.columns && now.rows == size.rows) return;
+    }
 }
 
 namespace {
 // Copies the image into display memory as the file is read, so its bytes are held nowhere
 // else; false when the file holds less than its header names (what there is is copied).
-bool copyImage(std::string_view fileName, Placement& placed, Where where) {
+bool copyImage(std::string_view fileName, Placement& placed, std::string& missing, Where where) {
     unsigned char headerBytes[kImageHeaderSize];
     std::size_t got = 0; // bytes of the file taken so far
     ImageHeader header{};
@@ -209,37 +267,61 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
                 std::min<std::size_t>(first + piece.size() - at, header.length);
             const std::size_t from = std::max(first, whole.imageOffset);
             const std::size_t to = std::min(last, whole.imageOffset + whole.count);
-            if (from < to)
+            if (from < to) {
                 std::memcpy(displayMemory() + whole.memoryOffset + (from - whole.imageOffset),
                             bytes + at + (from - first), to - from);
+                noteDisplayMemoryChange();
+            }
             got += last - first;
             return got < need ? need - got : 0;
         },
         where);
-    if (got < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
+    if (got < kImageHeaderSize)
+        failureStop(Failure::BadFileMode,
+                    fileFailureDetail(fileName,
+                                      std::to_string(got) + " bytes, less than a screen image's " +
+                                          std::to_string(kImageHeaderSize) + "-byte header"),
+                    where);
     const std::size_t present = got - kImageHeaderSize;
     placed = clipImage(header.segment, header.offset, present);
+    if (present != header.length)
+        missing = std::to_string(present) + " of the " + std::to_string(header.length) +
+                  " image bytes that its header names";
     return present == header.length;
 }
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
+    // The image changes display memory: the paint kept goes now, and its memory serves the
+    // file's reading and the new paint (kept, it had them take pages never touched before).
+    std::string().swap(kept.text);
+    kept.valid = false;
     Placement placed{};
-    const bool whole = copyImage(fileName, placed, where);
+    std::string missing; // what the file lacks, when it is not whole
+    const bool whole = copyImage(fileName, placed, missing, where);
     if (placed.count > 0) {
         const TerminalSize size = terminalSize();
+        const unsigned char restore = attributeOf(currentColours());
         std::string paint =
             paintPage(displayMemory(), placed.memoryOffset, placed.memoryOffset + placed.count,
-                      size.columns, size.rows, attributeOf(currentColours()));
-        if (!paint.empty()) writeOutTaking(std::move(paint));
+                      size.columns, size.rows, restore);
+        if (!paint.empty()) {
+            if (placed.memoryOffset == 0 && placed.count >= kPageBytes)
+                writeWholePagePaint(std::move(paint), size, restore); // as a repaint would
+            else
+                writeOutTaking(std::move(paint));
+        }
     }
-    if (!whole) failureStop(Failure::BadFileMode, where);
+    if (!whole) failureStop(Failure::BadFileMode, fileFailureDetail(fileName, missing), where);
 }
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
                 const std::string& screenStyle, Where where) {
-    if (screenStyle == "1")
+    if (screenStyle == "1") {
         runCommand(textCommand, where);
-    else
+        if (typedAfterClear != screenClears()) typed.clear();
+        typedAfterClear = screenClears();
+        typed.emplace_back(textCommand);
+    } else
         loadScreenImage(imageFile, where);
 }
