@@ -210,7 +210,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         run.arrived = area.settled;
     }
     if (partial >= 0) {
-        ArrivedFile dropped;
+        SettledFile dropped;
         dropped.name = job.asName;
         dropped.bytes = partial;
         run.arrived.push_back(dropped);
