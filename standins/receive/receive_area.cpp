@@ -423,6 +423,9 @@ bool noteFileHeader(ReceiveArea& area, const std::string& announced, std::int64_
     bool found = readRecordFile(userAreas(area.dir) + "/" + partialRecordName(name), record);
     FileHere partial = fileHere(dirPath(area.dir) + "/" + (found ? record.placedAs : name));
     ResumeVerdict verdict = resumeVerdict(found, record, name, size, date, partial);
+    // The record of a partial that is gone is of no use any more.
+    if (found && !partial.exists)
+        unlink((userAreas(area.dir) + "/" + partialRecordName(name)).c_str());
     if (verdict != ResumeVerdict::Resume) {
         if (fileHere(dirPath(area.dir) + "/" + name).exists)
             area.notResumed[name] = verdictNote(verdict, shownPath(area.dir, name));
