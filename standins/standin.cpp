@@ -102,7 +102,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    bool ownProtocol = job.kind == ToolKind::YmodemGReceive;
+    bool ownProtocol = job.kind == ToolKind::YmodemGReceive || job.kind == ToolKind::YmodemReceive;
     std::string path = ownProtocol ? "dsz" : findTool(names);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
@@ -158,7 +158,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.speed = job.speed;
     run.area = sending ? nullptr : &area;
     run.stallSeconds = stallSeconds;
-    if (ownProtocol) run.inProcess = receiveYmodemG;
+    if (ownProtocol)
+        run.inProcess = job.kind == ToolKind::YmodemGReceive ? receiveYmodemG : receiveYmodem;
     // Every ZMODEM receive passes through the stand-in, which holds each file made.
     if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
         run.resumeArea = &area;

@@ -17,7 +17,7 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::YmodemSend: return {"sb", "lsb"};
     case ToolKind::ZmodemReceive:
     case ToolKind::ZmodemResume: return {"rz", "lrz"};
-    case ToolKind::YmodemReceive: return {"rb", "lrb"};
+    case ToolKind::YmodemReceive:
     case ToolKind::YmodemGReceive: return {};
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive: return {"kermit", "gkermit"};
@@ -60,12 +60,8 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::ZmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
-    case ToolKind::YmodemGReceive: return args;
     case ToolKind::YmodemReceive:
-        // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
-        // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
-        args.insert(args.end(), {"-b", "-U", "-E", "--junk-path"});
-        return args;
+    case ToolKind::YmodemGReceive: return args;
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive:
         args.insert(args.end(),

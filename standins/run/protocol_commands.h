@@ -9,7 +9,7 @@ enum class ToolKind {
     YmodemSend,     // sb -k
     ZmodemReceive,  // rz -b -U --junk-path -E
     ZmodemResume,   // rz -b -U --junk-path -r
-    YmodemReceive,  // rb -b -E --junk-path
+    YmodemReceive,  // the stand-in's own receiver (ymodem_receiver.h): rb waits seconds a file
     YmodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
     KermitSend,
     KermitReceive,

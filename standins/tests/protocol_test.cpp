@@ -19,8 +19,6 @@ TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
               (Words{"rz", "-b", "-U", "--junk-path", "-E"}));
     EXPECT_EQ(toolArguments(ToolKind::ZmodemResume, "rz", {}, "", ""),
               (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
-    EXPECT_EQ(toolArguments(ToolKind::YmodemReceive, "rb", {}, "", ""),
-              (Words{"rb", "-b", "-U", "-E", "--junk-path"}));
 }
 
 TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {
