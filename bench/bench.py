@@ -9,14 +9,24 @@ bench/results.md and into bench/README.md.
 
 import argparse
 import datetime
+import fcntl
+import glob
 import os
 import platform
+import pty
 import re
+import select
 import shutil
+import signal
 import statistics
+import struct
 import subprocess
 import sys
+import threading
+import termios
+import time
 
+import paced
 import transfers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -28,6 +38,7 @@ MENU_ITEMS = ["S", "Single-file transfer", "B", "Batch transfer",
 PEER_MARKER = "Cancel"      # dialog and whiptail draw their buttons last
 KESTRA_MARKER = "\\e8"      # every painted screen image ends by restoring the cursor
 PEER_KEY = "\\eOB"          # Down, as an xterm in keypad mode sends it
+BATCH_SCREEN = "batch.bsv"  # the screen of the batch menu, shown by the key B
 
 
 # ---------------------------------------------------------------- fixtures
@@ -100,12 +111,19 @@ def compile_tools(build):
         "-o", os.path.join(build, "bench-driver"))
     run("cc", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "standin.c"),
         "-o", os.path.join(build, "bench-standin"))
+    run("cc", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "pacer.c"),
+        "-o", os.path.join(build, "bench-pacer"))
+    # For the far end's lrzsz only, where it stands for a peer behind a UART (paced.py).
+    run("g++", "-std=c++20", "-O2", "-shared", "-fPIC",
+        os.path.join(ROOT, "standins", "tests", "noflush.cpp"), "-o",
+        os.path.join(build, "bench-noflush.so"), "-ldl")
 
 
-def compile_floor(build, screen, answer):
+def compile_floor(build, screen, answer, file_answer):
     header = os.path.join(build, "floor_screen.h")
     with open(header, "w") as f:
-        for name, data in (("floor_screen", screen), ("floor_answer", answer)):
+        for name, data in (("floor_screen", screen), ("floor_answer", answer),
+                           ("floor_file_answer", file_answer or b"\0")):
             f.write(f"static const unsigned char {name}[] = {{\n")
             for i in range(0, len(data), 16):
                 f.write(",".join(str(b) for b in data[i:i + 16]) + ",\n")
@@ -127,7 +145,9 @@ class Bench:
         self.fixture = fixture
         self.stamp = os.path.join(fixture, "stamp")
         self.env = {"TERM": "xterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": fixture,
-                    "PATH": "/usr/bin:/bin", "BENCH_STAMP": self.stamp}  # no COMSPEC
+                    "PATH": "/usr/bin:/bin", "BENCH_STAMP": self.stamp,  # no COMSPEC
+                    "KESTRA_LOG": os.path.join(fixture, "transfers.log"),
+                    "XDG_STATE_HOME": os.path.join(fixture, "state")}
 
     def drive(self, *args):
         done = subprocess.run([self.driver, *args], cwd=self.fixture, env=self.env,
@@ -260,8 +280,31 @@ def main():
     parser.add_argument("--only-start", action="store_true",
                         help="only start to first screen, kestra against the floors; prints it "
                              "and writes no file")
+    parser.add_argument("--only-key", action="store_true",
+                        help="only the batch menu's key against the floor that reads its screen "
+                        "file, in time and instructions; prints it and writes no file")
     parser.add_argument("--only-transfers", action="store_true",
                         help="only the transfers and the growth table, printed; nothing written")
+    parser.add_argument("--no-paced", action="store_true",
+                        help="leave out the paced line and the reliability rows")
+    parser.add_argument("--only-paced", action="store_true",
+                        help="only the paced line and the reliability rows, printed; nothing "
+                             "written unless --results is given")
+    parser.add_argument("--paced-rate", type=int, default=11520,
+                        help="the paced line's bytes a second each way (11520: 115,200 bps; "
+                             "960: 9,600 bps)")
+    parser.add_argument("--paced-size", type=int, default=1 << 20,
+                        help="bytes sent in each paced transfer")
+    parser.add_argument("--paced-rounds", type=int, default=1,
+                        help="turns of the stand-in and the direct program in each paced row")
+    parser.add_argument("--paced-rows", default="",
+                        help="the paced rows to run, comma-separated (default all: "
+                             + ",".join(paced.ROWS) + ")")
+    parser.add_argument("--reliability-runs", type=int, default=100,
+                        help="ZMODEM sends and receives in the reliability row (each YMODEM "
+                             "kind half as many); 0 leaves it out")
+    parser.add_argument("--reliability-size", type=int, default=1 << 20,
+                        help="bytes of each transfer in the reliability row")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
@@ -271,6 +314,13 @@ def main():
     fixture = os.path.join(build, "bench-fixture")
 
     compile_tools(build)
+    if args.only_paced:
+        report = measure_paced(build, args)
+        print(report)
+        if args.results:
+            with open(args.results, "w") as f:
+                f.write(report)
+        return
     if args.only_transfers:
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
         print(transfers.render_transfers(rows, growth))
@@ -286,11 +336,23 @@ def main():
             with open(args.results, "w") as f:
                 f.write(report)
         return
-    capture, answer = (os.path.join(fixture, n) for n in ("kestra-first-screen", "kestra-answer"))
+    capture, answer, batch = (os.path.join(fixture, n) for n in
+                              ("kestra-first-screen", "kestra-answer", "kestra-answer-batch"))
     bench.drive("screen", "--marker", KESTRA_MARKER, "--dump", capture, "--key", "S",
                 "--dump-answer", answer, "--", *kestra)
+    batch_answer = None
+    if os.path.exists(os.path.join(fixture, BATCH_SCREEN)):
+        bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B",
+                    "--dump-answer", batch, "--", *kestra)
+        with open(batch, "rb") as f:
+            batch_answer = f.read()
     with open(capture, "rb") as f, open(answer, "rb") as g:
-        compile_floor(build, f.read(), g.read())
+        compile_floor(build, f.read(), g.read(), batch_answer)
+    if args.only_key:
+        for label, measured, against, aim in measure_batch_key(build, bench, kestra, batch_answer,
+                                                               args.runs, log):
+            print(f"{label}: {measured}; {against}; {aim}")
+        return
 
     info = machine(build)
     table = programs(build)
@@ -337,7 +399,8 @@ def main():
             through.append(t["transfer_ns"])
             direct.append(d["transfer_ns"])
 
-    extra = measure_kestra_growth(build, fixture, kestra, args.runs, log)
+    extra = measure_batch_key(build, bench, kestra, batch_answer, args.runs, log)
+    extra += measure_kestra_growth(build, fixture, kestra, args.runs, log)
     extra += measure_startup_growth(build, fixture, kestra, args.runs, log)
 
     writes = {}
@@ -352,14 +415,38 @@ def main():
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
         transfer_report = transfers.render_transfers(rows, growth)
 
+    paced_report = "" if args.no_paced or args.no_transfers else measure_paced(build, args)
+
     report = render(names, samples, through, direct, writes, info, screens, args)
     report += "\n" + render_kestra_growth(extra)
     report += "\n" + transfer_report if transfer_report else ""
+    report += "\n" + paced_report if paced_report else ""
     print(report)
     with open(args.results or os.path.join(HERE, "results.md"), "w") as f:
         f.write(report)
     if not args.no_readme:
         update_readme(report)
+
+
+def measure_paced(build, args):
+    """The paced line's rows and the reliability row, at the same time: the line sets the
+    pace of the one, and the other needs no more than its own medians."""
+    out = {}
+    rows = [r for r in args.paced_rows.split(",") if r] or None
+    work = [threading.Thread(target=lambda: out.update(paced=paced.measure_paced(
+        build, args.paced_rate, args.paced_size, args.paced_rounds, log, rows)))]
+    if args.reliability_runs > 0:
+        work.append(threading.Thread(target=lambda: out.update(
+            reliability=paced.measure_reliability(build, args.reliability_runs,
+                                                  args.reliability_size, log))))
+    for w in work:
+        w.start()
+    for w in work:
+        w.join()
+    report = paced.render_paced(out["paced"])
+    if "reliability" in out:
+        report += "\n" + paced.render_reliability(out["reliability"], args.reliability_size)
+    return report
 
 
 def measure_start_only(bench, table, runs):
@@ -416,19 +503,8 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
                 b.append(y)
         return a, b
 
-    log("kestra: the batch menu's key, screen style 1")
+    log("kestra: screen style 1")
     bench = Bench(build, fixture)
-    try:
-        batch, single = pairs(
-            "batch key",
-            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B", "--",
-                                *kestra)["key_done_ns"],
-            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
-                                *kestra)["key_done_ns"])
-        out.append(("key B, the batch menu, to screen done", ms_with_spread(batch) + " ms",
-                    f"{ratio(median(batch), median(single))} the key S", ""))
-    except RuntimeError as e:
-        out.append(("key B, the batch menu, to screen done", "not measured", str(e)[:80], ""))
     style1 = Bench(build, variant_fixture(fixture, "style1", {1: "1"}))
     try:
         one, zero = pairs(
@@ -461,6 +537,113 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
         except RuntimeError as err:
             out.append(("staged receive, key to DSZ start", "not measured", str(err)[:80], ""))
     return out
+
+
+def key_instructions(bench, argv, key):
+    """Instructions the program runs in user space from a key to its answer (callgrind: the
+    counts zeroed at the first screen, dumped once the answer has come); None without
+    valgrind."""
+    valgrind, control = shutil.which("valgrind"), shutil.which("callgrind_control")
+    if not valgrind or not control:
+        return None
+    out = os.path.join(bench.fixture, "callgrind.out")
+    for name in glob.glob(out + "*"):
+        os.remove(name)
+    pid, master = pty.fork()
+    if pid == 0:  # session leader on the terminal, as the driver starts every program
+        try:
+            os.chdir(bench.fixture)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(valgrind, ["valgrind", "-q", "--tool=callgrind",
+                                 "--callgrind-out-file=" + out, *argv], bench.env)
+        finally:
+            os._exit(127)
+
+    def until_quiet(seconds, marker=b""):
+        got, deadline = b"", time.monotonic() + 60
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], seconds)
+            if not ready:
+                if got and marker in got:
+                    return got
+                continue
+            try:
+                got += os.read(master, 65536)
+            except OSError:
+                return got
+        return got
+
+    try:
+        marker = KESTRA_MARKER.replace("\\e", "\x1b").encode()
+        until_quiet(0.5, marker)
+        subprocess.run([control, "-z", str(pid)], capture_output=True, check=True)
+        os.write(master, key.encode())
+        until_quiet(0.5)
+        subprocess.run([control, "-d", str(pid)], capture_output=True, check=True)
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(master)
+    for name in sorted(glob.glob(out + ".*")):
+        with open(name) as f:
+            for line in f:
+                if line.startswith("summary:"):
+                    return int(line.split()[1])
+    return None
+
+
+def key_system_calls(bench, argv, key):
+    """System calls from the wait that the key ends to the write of the answer, under strace."""
+    trace = os.path.join(bench.fixture, "trace")
+    if os.path.exists(trace):
+        os.remove(trace)
+    bench.drive("screen", "--marker", KESTRA_MARKER, "--key", key, "--", shutil.which("strace"),
+                "-qq", "-o", trace, *argv)
+    with open(trace, errors="replace") as f:
+        calls = [line for line in f if re.match(r"\w+\(", line)]
+    pressed = next(i for i, line in enumerate(calls) if line.startswith("read(0,"))
+    woke = max(i for i in range(pressed) if re.match(r"p?poll\(.*, -1", calls[i]) or
+               calls[i].startswith("ppoll("))
+    answered = next(i for i in range(pressed, len(calls)) if calls[i].startswith("write(1,"))
+    return answered - woke + 1, [c.split("(")[0] for c in calls[woke:answered + 1]]
+
+
+def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
+    """kestra's key B, the batch menu, to screen done, against the floor that reads the same
+    screen file and answers with kestra's very bytes, in the same rounds; instructions and
+    system calls of the same key beside it."""
+    label = "key B, the batch menu, to screen done"
+    if batch_answer is None:
+        return [(label, "not measured", "no batch screen among the fixtures", "")]
+    log("kestra: the batch menu's key against the floor that reads the batch screen")
+    floor = [os.path.join(build, "bench-floor"), "file", BATCH_SCREEN]
+    programs = {"kestra": kestra, "floor": floor}
+    done = {n: [] for n in programs}
+    try:
+        for i in range(runs + 1):
+            # Each goes first in every other round: neither always meets the other's caches.
+            for name in (("kestra", "floor") if i % 2 else ("floor", "kestra")):
+                r = bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B", "--",
+                                *programs[name])
+                if i > 0:  # the first round warms up
+                    done[name].append(r["key_done_ns"])
+    except RuntimeError as e:
+        return [(label, "not measured", str(e)[:80], "")]
+    k, f = median(done["kestra"]), median(done["floor"])
+    instructions = {n: key_instructions(bench, argv, "B") for n, argv in programs.items()}
+    calls = {}
+    if shutil.which("strace"):
+        calls = {n: key_system_calls(bench, argv, "B")[0] for n, argv in programs.items()}
+    detail = ""
+    if None not in instructions.values():
+        detail += (f"; {instructions['kestra']:,} instructions against "
+                   f"{instructions['floor']:,}")
+    if calls:
+        detail += f"; {calls['kestra']} system calls against {calls['floor']}"
+    return [(label, ms_with_spread(done["kestra"]) + " ms",
+             f"{ratio(k, f)} the floor that reads the screen file and answers with the same "
+             f"{len(batch_answer):,} bytes ({ms_with_spread(done['floor'])} ms){detail}",
+             goal("at most 1.1x", k <= 1.1 * f))]
 
 
 def goal(text, met):

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,12 +27,6 @@ Failure openFailure(int error) {
 
 Failure readFailure(int error) {
     return heldAgainstReading(error) ? Failure::PermissionDenied : Failure::DeviceIoError;
-}
-
-bool hiddenName(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return start < path.size() && path[start] == '.';
 }
 
 } // namespace
@@ -79,11 +74,13 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
     if (st.st_size <= static_cast<off_t>(kFilePieceLimit) ||
         static_cast<off_t>(st.st_blocks) * 512 >= st.st_size)
         skipHoles = false;
-    // No bigger than the file: a small file touches no more memory than it needs.
-    std::string buffer(st.st_size > 0 && st.st_size < static_cast<off_t>(kFilePieceLimit)
-                           ? static_cast<std::size_t>(st.st_size)
-                           : kFilePieceLimit,
-                       '\0');
+    // No bigger than the file: a small file touches no more memory than it needs. Left
+    // unfilled: read(2) writes what is handed on.
+    const std::size_t bufferSize =
+        st.st_size > 0 && st.st_size < static_cast<off_t>(kFilePieceLimit)
+            ? static_cast<std::size_t>(st.st_size)
+            : kFilePieceLimit;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
     for (std::size_t wanted = first; wanted > 0 && !sizeReached(st, at);) {
         if (skipHoles && at >= dataEnd) {
@@ -99,13 +96,13 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
                 if (dataEnd <= data) skipHoles = false;
             }
         }
-        std::size_t want = std::min(wanted, buffer.size());
+        std::size_t want = std::min(wanted, bufferSize);
         if (skipHoles && dataEnd - at < static_cast<off_t>(want))
             want = static_cast<std::size_t>(dataEnd - at);
-        ssize_t n = read(fd, buffer.data(), want);
+        ssize_t n = read(fd, buffer.get(), want);
         if (n > 0) {
             at += n;
-            wanted = take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            wanted = take(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
             continue;
         }
         if (n == 0) break;
@@ -113,18 +110,6 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
         stopReading(fd, where);
     }
     close(fd);
-}
-
-std::string readWholeFile(std::string_view fileName, Where where) {
-    std::string bytes;
-    readFilePieces(
-        fileName, false, kFilePieceLimit,
-        [&](std::string_view piece) {
-            bytes += piece;
-            return kFilePieceLimit;
-        },
-        where);
-    return bytes;
 }
 
 // There are no drive letters on this platform, so a directory on another drive cannot
@@ -139,41 +124,6 @@ void changeDir(std::string_view directory, Where where) {
     case EIO: failureStop(Failure::DeviceIoError, where);
     default: failureStop(Failure::PathNotFound, where);
     }
-}
-
-void deleteFiles(std::string_view pattern, Where where) {
-    Matches matches = matchFiles(pattern);
-    // As on DOS, hidden files and directories are never found, even by their exact name.
-    std::vector<std::string> files;
-    for (std::string& path : matches.paths) {
-        struct stat st;
-        if (!hiddenName(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            files.push_back(std::move(path));
-    }
-    if (!matches.directoryFound || files.empty()) failureStop(Failure::FileNotFound, where);
-    for (const std::string& path : files) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) failureStop(Failure::FileNotFound, where);
-        // DOS refuses to delete a read-only file; the owner's write bit stands for that flag.
-        if ((st.st_mode & S_IWUSR) == 0) failureStop(Failure::PathFileAccessError, where);
-        if (unlink(path.c_str()) == 0) continue;
-        switch (errno) {
-        case EACCES:
-        case EPERM: failureStop(Failure::PathFileAccessError, where);
-        case EROFS: failureStop(Failure::PermissionDenied, where);
-        case EIO: failureStop(Failure::DeviceIoError, where);
-        default: failureStop(Failure::FileNotFound, where);
-        }
-    }
-}
-
-bool sameDirectory(std::string_view a, std::string_view b) {
-    struct stat first, second;
-    if (stat(resolveName(a).path.c_str(), &first) != 0 ||
-        stat(resolveName(b).path.c_str(), &second) != 0)
-        return false;
-    return S_ISDIR(first.st_mode) && S_ISDIR(second.st_mode) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 std::string currentDirectory() {

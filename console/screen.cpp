@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,18 @@
 namespace {
 
 unsigned long repaints = 0;
+
+// The paint of the whole page as last written, kept for a repaint of the same display
+// memory on a terminal of the same size: the text it was written in, the paint at its end.
+struct KeptPaint {
+    std::string text;
+    std::size_t size = 0; // the paint's bytes, the last of `text`
+    int columns = 0, rows = 0;
+    unsigned char restoreAttribute = 0;
+    unsigned long memoryChanges = 0;
+    bool valid = false;
+};
+KeptPaint kept;
 
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
 constexpr const char* kRestoreCursor = "\0338"; // ESC 8
@@ -37,6 +50,69 @@ std::size_t putCursorTo(char* out, std::size_t row, std::size_t column) {
     }
     p[-1] = 'H';
     return static_cast<std::size_t>(p - out);
+}
+
+// The colour on the terminal as the paint goes, held in a register: kept in memory, it
+// would be read again after every byte put, as a byte put might be it.
+struct Colour {
+    unsigned char attribute;
+    std::uint64_t lanes; // the attribute in every lane of a word of cells (below)
+};
+
+// One cell's glyph at `p`, after the colour change it needs; returns the end.
+char* putCell(char* p, const unsigned char* cell, Colour& colour);
+
+// The paint takes four cells at a time where it can: a cell is two bytes, glyph then
+// attribute, so eight bytes of display memory are four 16-bit lanes of one word, in memory
+// order where words are little-endian.
+constexpr std::uint64_t kLanes = 0x0001000100010001;
+constexpr bool kLanesInMemoryOrder = std::endian::native == std::endian::little;
+
+// The cells [cell, stop) of one row at `p`, in the colour `attribute` has on the terminal
+// before them; returns the end. Four cells of printable ASCII in that colour are one store,
+// four of one glyph and that colour four copies of it; any others are put one by one.
+char* putCells(char* p, const unsigned char* cell, const unsigned char* stop,
+               unsigned char& attribute) {
+    Colour colour{attribute, kLanes * attribute};
+    if constexpr (kLanesInMemoryOrder) {
+        for (; stop - cell >= 8; cell += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, cell, 8);
+            if (((word >> 8) & (kLanes * 0xFF)) == colour.lanes) {
+                const std::uint64_t glyphs = word & (kLanes * 0xFF);
+                // Bit 7 of a lane is set by a glyph of 0x80 or more, by one below 0x20 (adding
+                // 0x60 leaves it clear) or by 0x7F (adding 1 sets it): none of them is ASCII.
+                if (((glyphs | ~(glyphs + kLanes * 0x60) | (glyphs + kLanes)) & (kLanes * 0x80)) ==
+                    0) {
+                    const std::uint64_t pairs = glyphs | glyphs >> 8; // glyphs 0 1 1 2 2 3 3
+                    const auto four =
+                        static_cast<std::uint32_t>((pairs & 0xFFFF) | ((pairs >> 16) & 0xFFFF0000));
+                    std::memcpy(p, &four, 4);
+                    p += 4;
+                    continue;
+                }
+                if (word == kLanes * (word & 0xFFFF)) { // a line of box drawing, say
+                    for (int i = 0; i < 4; ++i)
+                        p += putCp437Utf8(p, cell[0]);
+                    continue;
+                }
+            }
+            for (int i = 0; i < 8; i += 2)
+                p = putCell(p, cell + i, colour);
+        }
+    }
+    for (; cell != stop; cell += 2)
+        p = putCell(p, cell, colour);
+    attribute = colour.attribute;
+    return p;
+}
+
+inline char* putCell(char* p, const unsigned char* cell, Colour& colour) {
+    if (cell[1] != colour.attribute) {
+        colour = {cell[1], kLanes * cell[1]};
+        p += putSgrForAttribute(p, colour.attribute);
+    }
+    return p + putCp437Utf8(p, cell[0]);
 }
 
 unsigned char attributeOf(Colours colours) {
@@ -86,15 +162,13 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
             for (char c : std::string_view(kSaveCursor))
                 *p++ = c;
         p += putCursorTo(p, row, begin - rowStart);
-        for (std::size_t cell = begin; cell < end; ++cell) {
-            const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
-            if (!painted || attribute != cellAttribute) {
-                p += putSgrForAttribute(p, cellAttribute);
-                attribute = cellAttribute;
-                painted = true;
-            }
-            p += putCp437Utf8(p, character);
+        const unsigned char* cell = memory + begin * 2;
+        if (!painted) {
+            attribute = cell[1];
+            p += putSgrForAttribute(p, attribute);
+            painted = true;
         }
+        p = putCells(p, cell, memory + end * 2, attribute);
         out.append(rowBytes, static_cast<std::size_t>(p - rowBytes));
     }
     if (!painted) return {};
@@ -107,13 +181,36 @@ unsigned long screenRepaints() {
     return repaints;
 }
 
+namespace {
+// Writes the paint of the whole page and keeps it. writeOutTaking only puts the held bytes
+// in front of it, so it stays the end of the text written, which is kept as it is: no copy.
+void writeWholePagePaint(std::string&& paint, TerminalSize size, unsigned char restoreAttribute) {
+    const std::size_t paintSize = paint.size();
+    writeOutTaking(std::move(paint));
+    kept.text = std::move(paint);
+    kept.size = paintSize;
+    kept.columns = size.columns;
+    kept.rows = size.rows;
+    kept.restoreAttribute = restoreAttribute;
+    kept.memoryChanges = displayMemoryChanges();
+    kept.valid = kept.text.size() >= paintSize;
+}
+} // namespace
+
 void repaintScreen() {
     ++repaints;
     const TerminalSize size = terminalSize();
     const Colours colours = currentColours();
+    const unsigned char restore = attributeOf(colours);
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOutTaking(
-        paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    if (kept.valid && kept.memoryChanges == displayMemoryChanges() &&
+        kept.columns == size.columns && kept.rows == size.rows &&
+        kept.restoreAttribute == restore) {
+        writeOut(std::string_view(kept.text).substr(kept.text.size() - kept.size));
+        return;
+    }
+    writeWholePagePaint(paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, restore),
+                        size, restore);
 }
 
 namespace {
@@ -147,9 +244,11 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
                 std::min<std::size_t>(first + piece.size() - at, header.length);
             const std::size_t from = std::max(first, whole.imageOffset);
             const std::size_t to = std::min(last, whole.imageOffset + whole.count);
-            if (from < to)
+            if (from < to) {
                 std::memcpy(displayMemory() + whole.memoryOffset + (from - whole.imageOffset),
                             bytes + at + (from - first), to - from);
+                noteDisplayMemoryChange();
+            }
             got += last - first;
             return got < need ? need - got : 0;
         },
@@ -166,10 +265,16 @@ void loadScreenImage(std::string_view fileName, Where where) {
     const bool whole = copyImage(fileName, placed, where);
     if (placed.count > 0) {
         const TerminalSize size = terminalSize();
+        const unsigned char restore = attributeOf(currentColours());
         std::string paint =
             paintPage(displayMemory(), placed.memoryOffset, placed.memoryOffset + placed.count,
-                      size.columns, size.rows, attributeOf(currentColours()));
-        if (!paint.empty()) writeOutTaking(std::move(paint));
+                      size.columns, size.rows, restore);
+        if (!paint.empty()) {
+            if (placed.memoryOffset == 0 && placed.count >= kPageBytes)
+                writeWholePagePaint(std::move(paint), size, restore); // as a repaint would
+            else
+                writeOutTaking(std::move(paint));
+        }
     }
     if (!whole) failureStop(Failure::BadFileMode, where);
 }

@@ -2,6 +2,8 @@
 
 #include "dos/names.h"
 #include "kcmd/output.h"
+#include "posix/io.h"
+#include "posix/paths.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,8 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr std::size_t kChunk = 64 * 1024;
 
 std::string reason() {
     return std::strerror(errno);
@@ -65,38 +65,30 @@ void releaseStopSignals(const HeldSignals& held) {
 
 // Copies `in` to `out` (named `from` and `to` in reports); false after a failure.
 bool copyStream(int in, int out, const std::string& from, const std::string& to) {
-    char buffer[kChunk];
-    while (stopSignal == 0) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            complain("Cannot read " + from + ": " + reason());
-            return false;
-        }
-        if (n == 0) return true;
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            complain("Cannot write " + to + ": " + reason());
-            return false;
-        }
+    switch (copyDescriptor(in, out, &stopSignal)) {
+    case CopyResult::Done: return true;
+    case CopyResult::ReadFailed: complain("Cannot read " + from + ": " + reason()); return false;
+    case CopyResult::WriteFailed: complain("Cannot write " + to + ": " + reason()); return false;
+    case CopyResult::Stopped: return false;
     }
     return false;
 }
 
 // The target of a copy, looked at before it is opened.
-enum class Target { absent, file, refused };
+enum class Target { Absent, File, Refused };
 
 Target examineTarget(const std::string& to) {
     struct stat link, st;
-    if (lstat(to.c_str(), &link) != 0) return Target::absent;
+    if (lstat(to.c_str(), &link) != 0) return Target::Absent;
     if (stat(to.c_str(), &st) != 0) {
         complain("Cannot create " + to + ": it is a symbolic link to nothing");
-        return Target::refused;
+        return Target::Refused;
     }
     if (!S_ISREG(st.st_mode)) {
         complain("Not a file - " + to);
-        return Target::refused;
+        return Target::Refused;
     }
-    return Target::file;
+    return Target::File;
 }
 
 // One file to one file, overwriting `to`; the file is never truncated when
@@ -122,14 +114,14 @@ bool copyHeldFile(const std::string& from, const std::string& to) {
         return false;
     }
     Target found = examineTarget(to);
-    if (found == Target::refused) {
+    if (found == Target::Refused) {
         close(in);
         return false;
     }
     // A new file is made with O_EXCL, so never through a link.
     mode_t permissions = source.st_mode & 0777;
     int flags =
-        O_WRONLY | O_NONBLOCK | O_CLOEXEC | (found == Target::absent ? O_CREAT | O_EXCL : 0);
+        O_WRONLY | O_NONBLOCK | O_CLOEXEC | (found == Target::Absent ? O_CREAT | O_EXCL : 0);
     int out = open(to.c_str(), flags, permissions);
     if (out < 0) {
         complain("Cannot create " + to + ": " + reason());
@@ -146,13 +138,13 @@ bool copyHeldFile(const std::string& from, const std::string& to) {
     }
     // The name that is removed when the copy fails: the file itself, not a link to it.
     std::string written = to;
-    if (found == Target::file) {
+    if (found == Target::File) {
         char* real = realpath(to.c_str(), nullptr);
         if (real != nullptr) written = real;
         std::free(real);
     }
     // From here on the target is no longer what it was (or is new): a failure removes it.
-    bool changed = ok && (found == Target::absent || ftruncate(out, 0) == 0);
+    bool changed = ok && (found == Target::Absent || ftruncate(out, 0) == 0);
     if (ok && (!changed || fchmod(out, permissions) != 0)) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;

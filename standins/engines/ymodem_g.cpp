@@ -201,7 +201,7 @@ void noteEndSignal(int sig) {
     endingSignal = sig;
 }
 
-void holdEndSignals(Reader& r) {
+void blockEndSignalsOutsideWaits(Reader& r) {
     sigset_t held;
     sigemptyset(&held);
     for (int sig : endSignals)
@@ -350,7 +350,7 @@ int receiveYmodemG(int fd) {
     r.fd = fd;
     static Incoming file;
     current = &file;
-    holdEndSignals(r);
+    blockEndSignalsOutsideWaits(r);
     BlockSeen block;
     bool first = true;
     int asked = 0;
@@ -496,7 +496,7 @@ int receiveYmodem(int fd) {
     r.fd = fd;
     static Incoming file;
     current = &file;
-    holdEndSignals(r);
+    blockEndSignalsOutsideWaits(r);
     YmodemReceiver rx;
     YmodemStep step;
     ymodemBegin(rx, seconds(), step);

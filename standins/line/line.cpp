@@ -1,8 +1,8 @@
 #include "standins/line/line.h"
 
 #include "posix/clock.h"
-#include "standins/args/port_number.h"
 #include "standins/line/line_settings.h"
+#include "standins/line/port_device.h"
 #include "standins/report/message.h"
 
 #include <cerrno>
@@ -36,6 +36,10 @@ bool speedConstant(int speed, speed_t& constant) {
     return false;
 }
 
+void sayUnless(bool quietly, const std::string& text) {
+    if (!quietly) say(text);
+}
+
 // Waits until the line has sent what it holds, or gives up after seconds.
 void drain(int fd, double seconds) {
 #ifdef TIOCOUTQ
@@ -53,9 +57,9 @@ void drain(int fd, double seconds) {
 
 } // namespace
 
-bool openLine(int port, SerialLine& line) {
+bool openLine(int port, SerialLine& line, bool quietly) {
     line.port = port;
-    line.device = portDevicePath(port, std::getenv(portVariable(port).c_str()));
+    line.device = portDevice(port);
     // C-Kermit opens the device itself, from the receive area.
     char here[4096];
     if (!line.device.empty() && line.device[0] != '/' && getcwd(here, sizeof here) != nullptr)
@@ -64,30 +68,31 @@ bool openLine(int port, SerialLine& line) {
     if (line.fd < 0) {
         int error = errno;
         if (error == ENOENT)
-            say("port " + std::to_string(port) + " is " + line.device +
-                ", which does not exist (set " + portVariable(port) + " to the serial device)");
+            sayUnless(quietly, "port " + std::to_string(port) + " is " + line.device +
+                                   ", which does not exist (set " + portVariable(port) +
+                                   " to the serial device)");
         else if (error == EBUSY)
-            say(portName(line) + " is in use by another program");
+            sayUnless(quietly, portName(line) + " is in use by another program");
         else
-            say(portName(line) + " cannot be opened: " + std::strerror(error));
+            sayUnless(quietly, portName(line) + " cannot be opened: " + std::strerror(error));
         return false;
     }
     if (!isatty(line.fd)) {
-        say(portName(line) + " is not a serial line");
+        sayUnless(quietly, portName(line) + " is not a serial line");
         closeLine(line);
         return false;
     }
     if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
         if (error == EWOULDBLOCK)
-            say(portName(line) + " is in use by another program");
+            sayUnless(quietly, portName(line) + " is in use by another program");
         else
-            say(portName(line) + " cannot be locked: " + std::strerror(error));
+            sayUnless(quietly, portName(line) + " cannot be locked: " + std::strerror(error));
         closeLine(line);
         return false;
     }
     if (tcgetattr(line.fd, &line.savedMode) != 0) {
-        say(portName(line) + " is not usable: " + std::strerror(errno));
+        sayUnless(quietly, portName(line) + " is not usable: " + std::strerror(errno));
         closeLine(line);
         return false;
     }

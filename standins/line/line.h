@@ -13,8 +13,8 @@ struct SerialLine {
 };
 
 // Opens the device of port, checks that it is a terminal line and takes an exclusive lock
-// on it. Says what is wrong and returns false when any of that fails.
-bool openLine(int port, SerialLine& line);
+// on it. Returns false when any of that fails, saying what is wrong unless quietly.
+bool openLine(int port, SerialLine& line, bool quietly = false);
 
 // The settings of KESTRA_COMn_STTY, then raw -echo cs8 -parenb clocal, the speed when it is
 // not 0;

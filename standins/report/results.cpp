@@ -1,14 +1,12 @@
-// The end of a stand-in's run: the summary on the screen, the transfer log and the pause
-// that keeps a failure on the screen until a key.
-#include "posix/clock.h"
-#include "standins/args/port_number.h"
+// What a transfer's run noted, made into its report: the files sent, or those received and
+// the names they were given.
+#include "posix/paths.h"
+#include "standins/line/port_device.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
 #include "standins/report/message.h"
-#include "standins/report/pause.h"
 #include "standins/report/transfer_report.h"
 #include "standins/report/transfer_run.h"
-#include "standins/standin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,15 +70,41 @@ std::string failureText(const TransferRun& run) {
     return "failed: the protocol program ended with status " + std::to_string(run.status);
 }
 
-TransferReport buildReport(const TransferJob& job, const TransferRun& run, int status) {
+FileReport settledReport(const TransferJob& job, const SettledFile& settled, bool busy,
+                         std::map<std::string, std::string>& directories) {
+    FileReport file;
+    file.name = settled.name;
+    file.bytes = settled.bytes;
+    if (settled.placedAs.empty()) {
+        file.result = "not kept";
+        if (!settled.partial.empty()) {
+            file.where = inDirectory(job.receiveDir, settled.partial);
+            file.fullPath = absolute(file.where, directories);
+            file.result = "not resumed: " + settled.note;
+        }
+        return file;
+    }
+    file.where = inDirectory(job.receiveDir, settled.placedAs);
+    file.fullPath = absolute(file.where, directories);
+    file.good = true;
+    if (settled.fate == FileFate::Resumed)
+        file.result = "resumed from " + std::to_string(settled.resumedFrom) + " bytes";
+    else
+        file.result = settled.placedAs == settled.name ? "received" : "kept as " + settled.placedAs;
+    if (!settled.note.empty()) file.result += " (not resumed: " + settled.note + ")";
+    if (busy) file.result += ", may be incomplete";
+    return file;
+}
+
+} // namespace
+
+TransferReport transferReport(const TransferJob& job, const TransferRun& run, int status) {
     TransferReport report;
     report.program = messageProgram();
     report.protocol = protocolName(job.kind);
     report.sending = isSend(job.kind);
     report.port = job.port;
-    report.device = !run.device.empty()
-                        ? run.device
-                        : portDevicePath(job.port, std::getenv(portVariable(job.port).c_str()));
+    report.device = !run.device.empty() ? run.device : portDevice(job.port);
     report.good = status == 0;
     if (run.refused)
         report.outcome = "refused: " + (run.reason.empty() ? std::string("see above") : run.reason);
@@ -107,148 +131,19 @@ TransferReport buildReport(const TransferJob& job, const TransferRun& run, int s
     // The newest file of a receive that failed is the one it was busy with.
     std::size_t last = run.arrived.size();
     if (!report.good && !run.arrived.empty()) last = run.arrived.size() - 1;
-    for (std::size_t i = 0; i < run.arrived.size(); ++i) {
-        const ArrivedFile& arrived = run.arrived[i];
-        FileReport file;
-        file.name = arrived.name;
-        file.bytes = arrived.bytes;
-        if (arrived.placedAs.empty()) {
-            file.result = "not kept";
-        } else {
-            file.where = inDirectory(job.receiveDir, arrived.placedAs);
-            file.fullPath = absolute(file.where, directories);
-            file.good = true;
-            file.result =
-                arrived.placedAs == arrived.name ? "received" : "kept as " + arrived.placedAs;
-            if (i == last) file.result += ", may be incomplete";
-        }
+    for (const SettledFile& settled : run.recovered) {
+        FileReport file = settledReport(job, settled, false, directories);
+        file.recovered = true;
+        file.result = "recovered from an interrupted receive, " + file.result;
         report.files.push_back(file);
     }
+    for (std::size_t i = 0; i < run.arrived.size(); ++i)
+        report.files.push_back(settledReport(job, run.arrived[i], i == last, directories));
     return report;
 }
 
-} // namespace
-
-const char* protocolName(ToolKind kind) {
-    switch (kind) {
-    case ToolKind::ZmodemSend:
-    case ToolKind::ZmodemReceive:
-    case ToolKind::ZmodemResume: return "ZMODEM";
-    case ToolKind::YmodemSend:
-    case ToolKind::YmodemReceive: return "YMODEM";
-    case ToolKind::YmodemGReceive: return "YMODEM-G";
-    case ToolKind::KermitSend:
-    case ToolKind::KermitReceive: return "Kermit";
-    }
+std::string resumeNotDone(const TransferRun& run) {
+    for (const SettledFile& file : run.arrived)
+        if (file.placedAs.empty() && !file.partial.empty()) return file.name;
     return "";
-}
-
-bool isOwnTerminal(int fd, const std::string& device) {
-    if (device == "/dev/tty") return true;
-    struct stat line {};
-    if ((fd >= 0 ? fstat(fd, &line) : stat(device.c_str(), &line)) != 0 || !S_ISCHR(line.st_mode))
-        return false;
-    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat st {};
-        if (fstat(own, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == line.st_rdev) return true;
-    }
-    return false;
-}
-
-void noteArrivals(const ReceiveArea& area, TransferRun& run) {
-    DIR* d = opendir(area.scratch.c_str());
-    if (d == nullptr) return;
-    std::vector<ArrivedFile> found;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (lstat((area.scratch + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        bool untouched = false;
-        for (const KeptCopy& copy : area.copies)
-            if (copy.name == name && copy.size == st.st_size &&
-                copy.modified.tv_sec == st.st_mtim.tv_sec &&
-                copy.modified.tv_nsec == st.st_mtim.tv_nsec)
-                untouched = true;
-        if (untouched) continue;
-        ArrivedFile file;
-        file.name = name;
-        file.device = st.st_dev;
-        file.inode = st.st_ino;
-        file.bytes = static_cast<std::int64_t>(st.st_size);
-        file.modified = st.st_mtim;
-        found.push_back(file);
-    }
-    closedir(d);
-    // In the order received: by the time of their last change.
-    std::stable_sort(found.begin(), found.end(), [](const ArrivedFile& a, const ArrivedFile& b) {
-        return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec < b.modified.tv_sec
-                                                      : a.modified.tv_nsec < b.modified.tv_nsec;
-    });
-    run.arrived = found;
-}
-
-// Where the file was put: under its own (printable) name or the first NAME.N free then, so
-// looking at those in turn finds it without reading the whole directory.
-bool findPlaced(const std::string& dir, ArrivedFile& file) {
-    std::string base = printableName(file.name);
-    for (int attempt = 0; attempt <= 1000; ++attempt) {
-        std::string name = candidateName(base, attempt);
-        struct stat st {};
-        if (lstat(((dir.empty() ? std::string(".") : dir) + "/" + name).c_str(), &st) != 0)
-            return false;
-        if (st.st_dev == file.device && st.st_ino == file.inode) {
-            file.placedAs = name;
-            return true;
-        }
-    }
-    return false;
-}
-
-void notePlaced(const std::string& dir, TransferRun& run) {
-    bool allFound = true;
-    for (ArrivedFile& file : run.arrived)
-        if (!findPlaced(dir, file)) allFound = false;
-    if (allFound) return;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return;
-    std::map<std::pair<dev_t, ino_t>, std::string> names;
-    int fd = dirfd(d);
-    while (dirent* entry = readdir(d)) {
-        struct stat st {};
-        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            names[{st.st_dev, st.st_ino}] = entry->d_name;
-    }
-    closedir(d);
-    for (ArrivedFile& file : run.arrived) {
-        auto found = names.find({file.device, file.inode});
-        if (found != names.end()) file.placedAs = found->second;
-    }
-}
-
-int runTransfer(const TransferJob& job) {
-    TransferRun run;
-    double started = now();
-    int status = carryOutTransfer(job, run);
-    // Refused before the line was opened: the port may still be the terminal itself.
-    if (run.device.empty())
-        run.lineIsTerminal = isOwnTerminal(
-            -1, portDevicePath(job.port, std::getenv(portVariable(job.port).c_str())));
-    TransferReport report = buildReport(job, run, status);
-    report.seconds = now() - started;
-    // The summary goes out in one write, however many files it names.
-    holdMessages(true);
-    for (const std::string& line : summaryLines(report))
-        say(line);
-    holdMessages(false);
-    appendTransferLog(report);
-    endOfRun(status == 0, run.lineIsTerminal);
-    return status;
-}
-
-void endOfRun(bool good, bool lineIsTerminal) {
-    PauseSetting setting = pauseSetting(std::getenv("KESTRA_PAUSE"));
-    if (setting == PauseSetting::invalid)
-        say("KESTRA_PAUSE is failure, always or never; taken as failure");
-    if (!lineIsTerminal && pauseWanted(setting, good)) waitForKey();
 }

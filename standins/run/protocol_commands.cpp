@@ -109,3 +109,17 @@ std::string cancelBytes(ToolKind kind) {
     if (usesKermit(kind)) return kermitErrorPacket("Transfer cancelled: no progress");
     return zmodemCancel();
 }
+
+const char* protocolName(ToolKind kind) {
+    switch (kind) {
+    case ToolKind::ZmodemSend:
+    case ToolKind::ZmodemReceive:
+    case ToolKind::ZmodemResume: return "ZMODEM";
+    case ToolKind::YmodemSend:
+    case ToolKind::YmodemReceive: return "YMODEM";
+    case ToolKind::YmodemGReceive: return "YMODEM-G";
+    case ToolKind::KermitSend:
+    case ToolKind::KermitReceive: return "Kermit";
+    }
+    return "";
+}

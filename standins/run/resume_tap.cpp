@@ -35,11 +35,11 @@ bool pass(ResumeTap& tap, int from, int to, bool scan) {
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
     if (scan) {
-        std::vector<std::string> names;
-        scanZfileNames(tap.scan, buffer, static_cast<std::size_t>(n), names);
-        for (const std::string& name : names)
-            keepResumeCopy(*tap.area, name);
-        if (!names.empty()) tap.fileAnnounced = true;
+        std::vector<ZfileHeader> headers;
+        scanZfileHeaders(tap.scan, buffer, static_cast<std::size_t>(n), headers);
+        for (const ZfileHeader& header : headers)
+            noteFileHeader(*tap.area, header.name, header.size, header.date);
+        if (!headers.empty()) tap.fileAnnounced = true;
     } else if (tap.fileAnnounced) {
         // The receiver answers a file's header once it has made the file.
         holdReceivedFiles(*tap.area);

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The program is asked to end first, and forced when it has not gone after this long.
+constexpr int kEndGraceMilliseconds = 5000;
+
 volatile sig_atomic_t endSignal = 0;
 
 // Written to by the handlers of SIGCHLD and the end signals, so that one poll waits for the
@@ -178,20 +181,6 @@ void dieWithStandin(pid_t standin) {
     _exit(127);
 }
 
-// Ends the program: asked first, forced when it does not go within a few seconds.
-int endChild(pid_t child) {
-    kill(child, SIGTERM);
-    double until = now() + 5;
-    int status = 0;
-    while (now() < until) {
-        if (waitpid(child, &status, WNOHANG) == child) return status;
-        waitForWake(until - now());
-    }
-    kill(child, SIGKILL);
-    waitForChild(child, status);
-    return status;
-}
-
 // The filter's last reads follow at once on the program's end. A process the program left
 // behind, still holding the pipe, does not hold the stand-in up for more than a few seconds.
 void finishOutput(FilteredOutput& output) {
@@ -203,7 +192,7 @@ void finishOutput(FilteredOutput& output) {
 
 } // namespace
 
-void holdEndSignals() {
+void catchEndSignals() {
     openWakePipe();
     struct sigaction onEnd {};
     onEnd.sa_handler = noteEnd;
@@ -261,7 +250,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
             if (endRequested()) {
-                status = endChild(child);
+                status = endChild(child, SIGTERM, kEndGraceMilliseconds);
                 break;
             }
             if (now() >= nextSample) {
@@ -272,7 +261,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
                 if (run.stallSeconds > 0 && now() - lastProgress >= run.stallSeconds) {
                     say("no progress on port " + std::to_string(line.port) + " for " +
                         std::to_string(run.stallSeconds) + " seconds: transfer cancelled");
-                    status = endChild(child);
+                    status = endChild(child, SIGTERM, kEndGraceMilliseconds);
                     writeToLine(line, cancelBytes(run.kind));
                     outcome.stalled = true;
                     break;
