@@ -192,7 +192,10 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.ownProgress = isGkermit(program.args[0]) && !program.quiet;
     program.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
+    double started = now();
     if (!endRequested()) outcome = runProtocol(program, line);
+    run.heard = outcome.fromLine;
+    run.waited = now() - started;
     if (run.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);
