@@ -176,6 +176,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.stallSeconds = stallSeconds;
     bool jmodem = job.kind == ToolKind::JmodemSend || job.kind == ToolKind::JmodemReceive;
     if (job.kind == ToolKind::YmodemGReceive) program.inProcess = receiveYmodemG;
+    if (job.kind == ToolKind::YmodemReceive) program.inProcess = receiveYmodem;
     // The engine's reason for a failure comes back through a pipe, for the summary.
     int reason[2] = {-1, -1};
     if (jmodem && pipe2(reason, O_CLOEXEC | O_NONBLOCK) != 0) reason[0] = reason[1] = -1;
