@@ -619,6 +619,7 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
     floor = [os.path.join(build, "bench-floor"), "file", BATCH_SCREEN]
     programs = {"kestra": kestra, "floor": floor}
     done = {n: [] for n in programs}
+    cpu = {n: [] for n in programs}
     try:
         for i in range(runs + 1):
             # Each goes first in every other round: neither always meets the other's caches.
@@ -627,6 +628,7 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
                                 *programs[name])
                 if i > 0:  # the first round warms up
                     done[name].append(r["key_done_ns"])
+                    cpu[name].append(r["key_cpu_ns"])
     except RuntimeError as e:
         return [(label, "not measured", str(e)[:80], "")]
     k, f = median(done["kestra"]), median(done["floor"])
@@ -634,7 +636,8 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
     calls = {}
     if shutil.which("strace"):
         calls = {n: key_system_calls(bench, argv, "B")[0] for n, argv in programs.items()}
-    detail = ""
+    detail = (f"; processor time for the answer {ms_with_spread(cpu['kestra'])} ms against "
+              f"{ms_with_spread(cpu['floor'])} ms")
     if None not in instructions.values():
         detail += (f"; {instructions['kestra']:,} instructions against "
                    f"{instructions['floor']:,}")

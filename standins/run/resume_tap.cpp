@@ -34,7 +34,9 @@ bool pass(ResumeTap& tap, int from, int to, bool scan) {
     ssize_t n = read(from, buffer, sizeof buffer);
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
-    if (scan) {
+    if (from == tap.lineFd) tap.fromLine += static_cast<std::uint64_t>(n);
+    if (tap.area == nullptr) {
+    } else if (scan) {
         std::vector<ZfileHeader> headers;
         scanZfileHeaders(tap.scan, buffer, static_cast<std::size_t>(n), headers);
         for (const ZfileHeader& header : headers)
@@ -51,13 +53,13 @@ bool pass(ResumeTap& tap, int from, int to, bool scan) {
 
 } // namespace
 
-bool openResumeTap(ResumeTap& tap, ReceiveArea& area, int lineFd) {
+bool openResumeTap(ResumeTap& tap, ReceiveArea* area, int lineFd) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         say(std::string("cannot make a socket for the resume: ") + std::strerror(errno));
         return false;
     }
-    tap.area = &area;
+    tap.area = area;
     tap.lineFd = lineFd;
     tap.programFd = fds[0];
     tap.childFd = fds[1];

@@ -5,6 +5,7 @@
 #include "standins/receive/receive_area.h"
 #include "standins/run/zfile_names.h"
 
+#include <cstdint>
 #include <poll.h>
 
 struct ResumeTap {
@@ -16,10 +17,12 @@ struct ResumeTap {
     bool programOpen = true;
     ZfileScan scan;
     bool fileAnnounced = false; // a header has passed that the receiver has not answered yet
+    std::uint64_t fromLine = 0; // bytes the line brought: none when nobody answered
 };
 
-// Makes the socket. False, with a message, when it cannot be made.
-bool openResumeTap(ResumeTap& tap, ReceiveArea& area, int lineFd);
+// Makes the socket; area (nullptr for a send) is the receive's. False, with a message, when
+// it cannot be made.
+bool openResumeTap(ResumeTap& tap, ReceiveArea* area, int lineFd);
 
 // The descriptors to wait on, at most two, put in fds; returns how many.
 int resumeTapFds(const ResumeTap& tap, pollfd* fds);

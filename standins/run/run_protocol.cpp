@@ -224,7 +224,7 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
 
     ResumeTap tap;
     ResumeTap* tapping = nullptr;
-    if (run.resumeArea != nullptr && openResumeTap(tap, *run.resumeArea, line.fd)) tapping = &tap;
+    if (run.resumeArea != nullptr && openResumeTap(tap, run.resumeArea, line.fd)) tapping = &tap;
     const pid_t standin = getpid();
     // C-Kermit shows names on standard output, lrzsz on standard error.
     FilteredOutput output = filterOutput(usesKermit(run.kind));
@@ -273,7 +273,10 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     }
     finishOutput(output);
     endOwnProgress(progress);
-    if (tapping != nullptr) closeResumeTap(tap);
+    if (tapping != nullptr) {
+        closeResumeTap(tap);
+        outcome.fromLine = static_cast<std::int64_t>(tap.fromLine);
+    }
     restoreKeyboardSignals(oldSignals);
     sigaction(SIGCHLD, &oldChild, nullptr);
     return outcome;
