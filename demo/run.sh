@@ -80,7 +80,9 @@ if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v
     # lands in line/received/, a receive brings the peer's sample files.
     noflush="$build/standins/tests/libstandin_noflush.so"
     [ -f "$noflush" ] && export VIRTUAL_LINE_PRELOAD="$noflush"
-    "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" || status=$?
+    # The peer's JModem is the stand-in's own: it is found on PATH.
+    PATH="$demo/bin:$PATH" "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" ||
+        status=$?
     echo "demo: kestra ended with status $status."
     for folder in line/received in dszin stage; do
         entries=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f ' 2>/dev/null || true)
