@@ -50,10 +50,12 @@ class Line:
                 pass
             os.close(fd)
 
+    env = None  # for the programs started on either end of the pair
+
     def start(self, path, argv, cwd, env=None):
         fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         p = subprocess.Popen(["timeout", "120", *argv], cwd=cwd, stdin=fd, stdout=fd,
-                             stderr=subprocess.DEVNULL, env=env)
+                             stderr=subprocess.DEVNULL, env=env or self.env)
         os.close(fd)
         return p
 
@@ -72,15 +74,17 @@ class Transfers:
     def __init__(self, build, work):
         self.standins = os.path.join(build, "standins")
         self.work = work
-        # As in the line tests: on ptys lrzsz's tcflush can drop the last bytes of a handshake
-        # (which a UART does not), holding a transfer up for many seconds; the library makes it
-        # a no-op for lrzsz's programs, direct and through the stand-ins alike.
+        # As in the line tests: the stand-ins run as users run them, without any library; the
+        # programs that work on a pty end themselves (the far end, and a program run directly
+        # for comparison) stand for programs on a UART, where tcdrain waits for their bytes to
+        # leave and the tcflush after it drops only stale input. On a pty tcdrain returns at
+        # once and the flush drops the peer's answer, so for them lrzsz's flushes do nothing.
         noflush = os.path.join(build, "bench-noflush.so")
         subprocess.run(["g++", "-std=c++20", "-O2", "-shared", "-fPIC",
                         os.path.join(ROOT, "standins", "tests", "noflush.cpp"), "-o", noflush,
                         "-ldl"], check=True)
-        os.environ["LD_PRELOAD"] = noflush
         self.line = Line(work)
+        self.line.env = dict(os.environ, LD_PRELOAD=noflush)
         self.env = dict(os.environ, KESTRA_COM1=self.line.near, KESTRA_STALL_SECONDS="60")
 
     def dsz(self, *args, cwd, env=None):

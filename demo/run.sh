@@ -78,8 +78,6 @@ if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v
     command -v gkermit >/dev/null; then
     # The real stand-ins talk to a peer over a virtual serial line, port 1: what is sent
     # lands in line/received/, a receive brings the peer's sample files.
-    noflush="$build/standins/tests/libstandin_noflush.so"
-    [ -f "$noflush" ] && export VIRTUAL_LINE_PRELOAD="$noflush"
     "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" || status=$?
     echo "demo: kestra ended with status $status."
     for folder in line/received in dszin stage; do

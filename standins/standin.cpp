@@ -88,8 +88,8 @@ bool onOwnTerminal(int port) {
 // protocol's last bytes (ZMODEM's "OO"): a summary written at once can be read as its
 // input and lost. So what was sent is let out first, and the far end is given a little
 // while to hand the terminal back.
-void letFarEndFinish(const SerialLine& line) {
-    tcdrain(line.fd);
+void letFarEndFinish(SerialLine& line) {
+    drainLine(line, 2);
     poll(nullptr, 0, 300);
 }
 
@@ -149,11 +149,19 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     if (report.lineIsTerminal) holdMessages(true);
     sayWaiting(job, report, line);
 
+    std::string program = path.substr(path.rfind('/') + 1);
+    Relay relay;
+    if (!openRelay(relay, line, usesKermit(job.kind) && !isGkermit(program))) {
+        noteRefusal(report);
+        writeToLine(line, cancelBytes(job.kind));
+        closeLine(line);
+        if (!sending) closeReceiveArea(area);
+        return 1;
+    }
     ProtocolRun run;
     run.kind = job.kind;
     run.path = path;
-    run.args =
-        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, job.asName);
+    run.args = toolArguments(job.kind, program, files, relay.childDevice, job.asName);
     run.workDir = sending ? "" : area.scratch;
     run.speed = job.speed;
     run.area = sending ? nullptr : &area;
@@ -164,7 +172,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
     run.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
-    if (!endRequested()) outcome = runProtocol(run, line);
+    if (!endRequested()) outcome = runProtocol(run, line, relay);
+    closeRelay(relay);
     if (report.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);
