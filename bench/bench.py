@@ -9,13 +9,21 @@ bench/results.md and into bench/README.md.
 
 import argparse
 import datetime
+import fcntl
+import glob
 import os
 import platform
+import pty
 import re
+import select
 import shutil
+import signal
 import statistics
+import struct
 import subprocess
 import sys
+import termios
+import time
 
 import transfers
 
@@ -28,6 +36,7 @@ MENU_ITEMS = ["S", "Single-file transfer", "B", "Batch transfer",
 PEER_MARKER = "Cancel"      # dialog and whiptail draw their buttons last
 KESTRA_MARKER = "\\e8"      # every painted screen image ends by restoring the cursor
 PEER_KEY = "\\eOB"          # Down, as an xterm in keypad mode sends it
+BATCH_SCREEN = "batch.bsv"  # the screen of the batch menu, shown by the key B
 
 
 # ---------------------------------------------------------------- fixtures
@@ -102,10 +111,11 @@ def compile_tools(build):
         "-o", os.path.join(build, "bench-standin"))
 
 
-def compile_floor(build, screen, answer):
+def compile_floor(build, screen, answer, file_answer):
     header = os.path.join(build, "floor_screen.h")
     with open(header, "w") as f:
-        for name, data in (("floor_screen", screen), ("floor_answer", answer)):
+        for name, data in (("floor_screen", screen), ("floor_answer", answer),
+                           ("floor_file_answer", file_answer or b"\0")):
             f.write(f"static const unsigned char {name}[] = {{\n")
             for i in range(0, len(data), 16):
                 f.write(",".join(str(b) for b in data[i:i + 16]) + ",\n")
@@ -260,6 +270,9 @@ def main():
     parser.add_argument("--only-start", action="store_true",
                         help="only start to first screen, kestra against the floors; prints it "
                              "and writes no file")
+    parser.add_argument("--only-key", action="store_true",
+                        help="only the batch menu's key against the floor that reads its screen "
+                        "file, in time and instructions; prints it and writes no file")
     parser.add_argument("--only-transfers", action="store_true",
                         help="only the transfers and the growth table, printed; nothing written")
     args = parser.parse_args()
@@ -286,11 +299,23 @@ def main():
             with open(args.results, "w") as f:
                 f.write(report)
         return
-    capture, answer = (os.path.join(fixture, n) for n in ("kestra-first-screen", "kestra-answer"))
+    capture, answer, batch = (os.path.join(fixture, n) for n in
+                              ("kestra-first-screen", "kestra-answer", "kestra-answer-batch"))
     bench.drive("screen", "--marker", KESTRA_MARKER, "--dump", capture, "--key", "S",
                 "--dump-answer", answer, "--", *kestra)
+    batch_answer = None
+    if os.path.exists(os.path.join(fixture, BATCH_SCREEN)):
+        bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B",
+                    "--dump-answer", batch, "--", *kestra)
+        with open(batch, "rb") as f:
+            batch_answer = f.read()
     with open(capture, "rb") as f, open(answer, "rb") as g:
-        compile_floor(build, f.read(), g.read())
+        compile_floor(build, f.read(), g.read(), batch_answer)
+    if args.only_key:
+        for label, measured, against, aim in measure_batch_key(build, bench, kestra, batch_answer,
+                                                               args.runs, log):
+            print(f"{label}: {measured}; {against}; {aim}")
+        return
 
     info = machine(build)
     table = programs(build)
@@ -337,7 +362,8 @@ def main():
             through.append(t["transfer_ns"])
             direct.append(d["transfer_ns"])
 
-    extra = measure_kestra_growth(build, fixture, kestra, args.runs, log)
+    extra = measure_batch_key(build, bench, kestra, batch_answer, args.runs, log)
+    extra += measure_kestra_growth(build, fixture, kestra, args.runs, log)
     extra += measure_startup_growth(build, fixture, kestra, args.runs, log)
 
     writes = {}
@@ -416,19 +442,8 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
                 b.append(y)
         return a, b
 
-    log("kestra: the batch menu's key, screen style 1")
+    log("kestra: screen style 1")
     bench = Bench(build, fixture)
-    try:
-        batch, single = pairs(
-            "batch key",
-            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B", "--",
-                                *kestra)["key_done_ns"],
-            lambda: bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "S", "--",
-                                *kestra)["key_done_ns"])
-        out.append(("key B, the batch menu, to screen done", ms_with_spread(batch) + " ms",
-                    f"{ratio(median(batch), median(single))} the key S", ""))
-    except RuntimeError as e:
-        out.append(("key B, the batch menu, to screen done", "not measured", str(e)[:80], ""))
     style1 = Bench(build, variant_fixture(fixture, "style1", {1: "1"}))
     try:
         one, zero = pairs(
@@ -461,6 +476,113 @@ def measure_kestra_growth(build, fixture, kestra, runs, log):
         except RuntimeError as err:
             out.append(("staged receive, key to DSZ start", "not measured", str(err)[:80], ""))
     return out
+
+
+def key_instructions(bench, argv, key):
+    """Instructions the program runs in user space from a key to its answer (callgrind: the
+    counts zeroed at the first screen, dumped once the answer has come); None without
+    valgrind."""
+    valgrind, control = shutil.which("valgrind"), shutil.which("callgrind_control")
+    if not valgrind or not control:
+        return None
+    out = os.path.join(bench.fixture, "callgrind.out")
+    for name in glob.glob(out + "*"):
+        os.remove(name)
+    pid, master = pty.fork()
+    if pid == 0:  # session leader on the terminal, as the driver starts every program
+        try:
+            os.chdir(bench.fixture)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(valgrind, ["valgrind", "-q", "--tool=callgrind",
+                                 "--callgrind-out-file=" + out, *argv], bench.env)
+        finally:
+            os._exit(127)
+
+    def until_quiet(seconds, marker=b""):
+        got, deadline = b"", time.monotonic() + 60
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], seconds)
+            if not ready:
+                if got and marker in got:
+                    return got
+                continue
+            try:
+                got += os.read(master, 65536)
+            except OSError:
+                return got
+        return got
+
+    try:
+        marker = KESTRA_MARKER.replace("\\e", "\x1b").encode()
+        until_quiet(0.5, marker)
+        subprocess.run([control, "-z", str(pid)], capture_output=True, check=True)
+        os.write(master, key.encode())
+        until_quiet(0.5)
+        subprocess.run([control, "-d", str(pid)], capture_output=True, check=True)
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(master)
+    for name in sorted(glob.glob(out + ".*")):
+        with open(name) as f:
+            for line in f:
+                if line.startswith("summary:"):
+                    return int(line.split()[1])
+    return None
+
+
+def key_system_calls(bench, argv, key):
+    """System calls from the wait that the key ends to the write of the answer, under strace."""
+    trace = os.path.join(bench.fixture, "trace")
+    if os.path.exists(trace):
+        os.remove(trace)
+    bench.drive("screen", "--marker", KESTRA_MARKER, "--key", key, "--", shutil.which("strace"),
+                "-qq", "-o", trace, *argv)
+    with open(trace, errors="replace") as f:
+        calls = [line for line in f if re.match(r"\w+\(", line)]
+    pressed = next(i for i, line in enumerate(calls) if line.startswith("read(0,"))
+    woke = max(i for i in range(pressed) if re.match(r"p?poll\(.*, -1", calls[i]) or
+               calls[i].startswith("ppoll("))
+    answered = next(i for i in range(pressed, len(calls)) if calls[i].startswith("write(1,"))
+    return answered - woke + 1, [c.split("(")[0] for c in calls[woke:answered + 1]]
+
+
+def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
+    """kestra's key B, the batch menu, to screen done, against the floor that reads the same
+    screen file and answers with kestra's very bytes, in the same rounds; instructions and
+    system calls of the same key beside it."""
+    label = "key B, the batch menu, to screen done"
+    if batch_answer is None:
+        return [(label, "not measured", "no batch screen among the fixtures", "")]
+    log("kestra: the batch menu's key against the floor that reads the batch screen")
+    floor = [os.path.join(build, "bench-floor"), "file", BATCH_SCREEN]
+    programs = {"kestra": kestra, "floor": floor}
+    done = {n: [] for n in programs}
+    try:
+        for i in range(runs + 1):
+            # Each goes first in every other round: neither always meets the other's caches.
+            for name in (("kestra", "floor") if i % 2 else ("floor", "kestra")):
+                r = bench.drive("screen", "--marker", KESTRA_MARKER, "--key", "B", "--",
+                                *programs[name])
+                if i > 0:  # the first round warms up
+                    done[name].append(r["key_done_ns"])
+    except RuntimeError as e:
+        return [(label, "not measured", str(e)[:80], "")]
+    k, f = median(done["kestra"]), median(done["floor"])
+    instructions = {n: key_instructions(bench, argv, "B") for n, argv in programs.items()}
+    calls = {}
+    if shutil.which("strace"):
+        calls = {n: key_system_calls(bench, argv, "B")[0] for n, argv in programs.items()}
+    detail = ""
+    if None not in instructions.values():
+        detail += (f"; {instructions['kestra']:,} instructions against "
+                   f"{instructions['floor']:,}")
+    if calls:
+        detail += f"; {calls['kestra']} system calls against {calls['floor']}"
+    return [(label, ms_with_spread(done["kestra"]) + " ms",
+             f"{ratio(k, f)} the floor that reads the screen file and answers with the same "
+             f"{len(batch_answer):,} bytes ({ms_with_spread(done['floor'])} ms){detail}",
+             goal("at most 1.1x", k <= 1.1 * f))]
 
 
 def goal(text, met):

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 
-scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace socat lrzsz ckermit gkermit
+scripts/deps.sh cmake ninja-build g++ python3 dialog whiptail strace valgrind socat lrzsz ckermit gkermit
 
 # BENCH_CMAKE_ARGS is split at blanks, quotes included but nothing else of the shell's
 # (xargs reads quotes as the shell does and runs nothing of what it reads):

@@ -28,12 +28,6 @@ Failure readFailure(int error) {
     return heldAgainstReading(error) ? Failure::PermissionDenied : Failure::DeviceIoError;
 }
 
-bool hiddenName(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return start < path.size() && path[start] == '.';
-}
-
 } // namespace
 
 namespace {
@@ -115,18 +109,6 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
     close(fd);
 }
 
-std::string readWholeFile(std::string_view fileName, Where where) {
-    std::string bytes;
-    readFilePieces(
-        fileName, false, kFilePieceLimit,
-        [&](std::string_view piece) {
-            bytes += piece;
-            return kFilePieceLimit;
-        },
-        where);
-    return bytes;
-}
-
 // There are no drive letters on this platform, so a directory on another drive cannot
 // arise: a name like C:\X is an ordinary relative name and normally names nothing.
 void changeDir(std::string_view directory, Where where) {
@@ -139,41 +121,6 @@ void changeDir(std::string_view directory, Where where) {
     case EIO: failureStop(Failure::DeviceIoError, where);
     default: failureStop(Failure::PathNotFound, where);
     }
-}
-
-void deleteFiles(std::string_view pattern, Where where) {
-    Matches matches = matchFiles(pattern);
-    // As on DOS, hidden files and directories are never found, even by their exact name.
-    std::vector<std::string> files;
-    for (std::string& path : matches.paths) {
-        struct stat st;
-        if (!hiddenName(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            files.push_back(std::move(path));
-    }
-    if (!matches.directoryFound || files.empty()) failureStop(Failure::FileNotFound, where);
-    for (const std::string& path : files) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) failureStop(Failure::FileNotFound, where);
-        // DOS refuses to delete a read-only file; the owner's write bit stands for that flag.
-        if ((st.st_mode & S_IWUSR) == 0) failureStop(Failure::PathFileAccessError, where);
-        if (unlink(path.c_str()) == 0) continue;
-        switch (errno) {
-        case EACCES:
-        case EPERM: failureStop(Failure::PathFileAccessError, where);
-        case EROFS: failureStop(Failure::PermissionDenied, where);
-        case EIO: failureStop(Failure::DeviceIoError, where);
-        default: failureStop(Failure::FileNotFound, where);
-        }
-    }
-}
-
-bool sameDirectory(std::string_view a, std::string_view b) {
-    struct stat first, second;
-    if (stat(resolveName(a).path.c_str(), &first) != 0 ||
-        stat(resolveName(b).path.c_str(), &second) != 0)
-        return false;
-    return S_ISDIR(first.st_mode) && S_ISDIR(second.st_mode) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 std::string currentDirectory() {

@@ -28,12 +28,9 @@ int toMilliseconds(KeyClock::duration left) {
     return ms > 0 ? static_cast<int>(ms) : 0;
 }
 
-// Waits up to `timeoutMs` (-1: for ever) for standard input, or for a request to paint
-// the screen again, and hands what came to the reader.
-void readInput(int timeoutMs, bool awaitingReport) {
-    if (reader().ended) return;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {repaintDescriptor(), POLLIN, 0}};
-    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) <= 0 || fds[0].revents == 0) return;
+// Hands what standard input holds to the reader; called only once poll(2) has said there
+// is something to read, so the read never waits.
+void takeInput(bool awaitingReport) {
     char chunk[4096];
     ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -41,11 +38,28 @@ void readInput(int timeoutMs, bool awaitingReport) {
     feedBytes(reader(), std::string_view(chunk, static_cast<std::size_t>(n)), KeyClock::now(),
               awaitingReport);
 }
+
+// Waits up to `timeoutMs` (-1: for ever) for standard input, and with `orRepaint` for a
+// request to paint the screen again too; takes what came on standard input.
+void waitForInput(int timeoutMs, bool orRepaint, bool awaitingReport) {
+    if (reader().ended) return;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {repaintDescriptor(), POLLIN, 0}};
+    if (poll(fds, orRepaint && fds[1].fd >= 0 ? 2 : 1, timeoutMs) <= 0) return;
+    if (fds[0].revents != 0) takeInput(awaitingReport);
+}
+
+// The request is only looked at as a flag the signal handlers set; the pipe that wakes the
+// waits is read when there was one, so a key costs no system call for it.
+bool repaintIfAsked() {
+    if (!takeRepaintRequest()) return false;
+    repaintScreen();
+    return true;
+}
 } // namespace
 
 std::string pollKey(Where where) {
-    if (takeRepaintRequest()) repaintScreen();
-    readInput(0, false);
+    repaintIfAsked();
+    if (!reader().ended) waitForInput(0, false, false);
     std::string key = nextKey(reader(), KeyClock::now());
     if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
     return key;
@@ -56,15 +70,25 @@ void waitForKeyboard() {
     std::optional<KeyClock::duration> left = timeToNextKey(reader(), KeyClock::now());
     int timeoutMs = left ? toMilliseconds(*left) : -1;
     if (timeoutMs == 0) return;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {repaintDescriptor(), POLLIN, 0}};
-    poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+    waitForInput(timeoutMs, true, false);
+}
+
+// The keys already read are decided first; only when none is left does it wait, and the
+// wait's poll(2) is the one look at the keyboard: no poll before or after it.
+std::string readKeyOrRepaint(Where where) {
+    for (;;) {
+        if (repaintIfAsked()) return "";
+        std::string key = nextKey(reader(), KeyClock::now());
+        if (!key.empty()) return key;
+        if (pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
+        waitForKeyboard();
+    }
 }
 
 std::string readKey(Where where) {
     for (;;) {
-        std::string key = pollKey(where);
+        std::string key = readKeyOrRepaint(where);
         if (!key.empty()) return key;
-        waitForKeyboard();
     }
 }
 
@@ -81,7 +105,7 @@ CursorPosition askCursorPosition() {
             return {at->row, at->column, true};
         int timeoutMs = toMilliseconds(deadline - KeyClock::now());
         if (timeoutMs == 0 || reader().ended) return {0, 0, false};
-        readInput(timeoutMs, true);
+        waitForInput(timeoutMs, false, true);
     }
 }
 

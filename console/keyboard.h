@@ -8,8 +8,14 @@
 // with "Input past end of file", reported at `where`: the step that waited for the key.
 std::string pollKey(Where where = Where::here());
 
-// Blocks until a key may be waiting (poll(2)), so an idle menu costs nothing.
+// Blocks until a key may be waiting, or the screen must be painted again (poll(2)), so an
+// idle menu costs nothing; takes the bytes that came.
 void waitForKeyboard();
+
+// Blocks until a key comes and returns it, or until the screen has been painted again
+// (after a resize, or a stop and continue) and returns "". End of input ends the run with
+// "Input past end of file", reported at `where`.
+std::string readKeyOrRepaint(Where where = Where::here());
 
 // Blocks until a key comes and returns it. End of input ends the run with
 // "Input past end of file", reported at `where`.

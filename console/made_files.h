@@ -28,7 +28,7 @@ void rememberMadeFile(std::string_view dosName);
 
 // Deletes each remembered file that is still the one the run made (the same inode, held
 // open since it was remembered);
-// a failure to delete it stops the run with the DOS message, as deleteFiles does.
+// a failure to delete it stops the run with the DOS message.
 void deleteMadeFiles(Where where = Where::here());
 
 // The same, silently: for the stops and the fatal signals. Async-signal-safe: lstat,

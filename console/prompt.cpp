@@ -36,7 +36,7 @@ std::string editLine(std::string_view prompt, Where where) {
     writeOut(redrawReply(view, edit, edit));
     unsigned long repaints = screenRepaints();
     for (;;) {
-        std::string key = pollKey(where);
+        std::string key = readKeyOrRepaint(where);
         if (screenRepaints() != repaints) {
             // The screen was painted again from display memory, which holds no prompt.
             repaints = screenRepaints();
@@ -47,10 +47,7 @@ std::string editLine(std::string_view prompt, Where where) {
                 writeOut(redrawReply(view, LineEdit{}, edit));
             }
         }
-        if (key.empty()) {
-            waitForKeyboard();
-            continue;
-        }
+        if (key.empty()) continue;
         // From a file or a pipe a line ends at a carriage return or a line feed.
         bool lineFeed = !fromTerminal && key == "\n";
         LineEdit before = edit;

@@ -25,6 +25,9 @@ volatile std::sig_atomic_t started = 0;
 volatile std::sig_atomic_t runningChild = 0; // a pid_t; 0 while no child runs
 volatile std::sig_atomic_t repaintAsked = 0;
 volatile std::sig_atomic_t repaintsWanted = 1;
+// The window's size as last asked, good until a SIGWINCH or SIGCONT clears sizeKnown.
+volatile std::sig_atomic_t sizeKnown = 0;
+int knownColumns = 80, knownRows = 25;
 int repaintPipe[2] = {-1, -1};
 bool atexitRegistered = false;
 bool leaveWritten = false;
@@ -131,6 +134,7 @@ void onFatalSignal(int signal) {
 
 // After a stop: raw again and the screen painted anew, unless a child has the terminal.
 void takeTerminalBack() {
+    sizeKnown = 0; // the window may have been resized while kestra was stopped
     if (runningChild == 0 && started) {
         if (haveSavedMode) setMode(rawMode, TCSANOW);
         askForRepaint();
@@ -167,6 +171,7 @@ void onContinue(int) {
 
 void onResize(int) {
     int savedErrno = errno;
+    sizeKnown = 0;
     if (runningChild == 0 && started) askForRepaint();
     errno = savedErrno;
 }
@@ -346,6 +351,7 @@ void suspendTerminal() {
 }
 
 void resumeTerminal() {
+    sizeKnown = 0; // a child may have had the terminal in a process group of its own
     if (started && haveSavedMode) setMode(rawMode, TCSADRAIN);
     // A program may have hidden the cursor; what kestra writes next has it showing.
     writeOut(kCursorVisible);
@@ -403,18 +409,27 @@ void flushOut() {
 }
 
 TerminalSize terminalSize() {
+    if (sizeKnown) return {knownColumns, knownRows};
+    // Kept only while the handlers that forget it are set or their signals held back. Marked
+    // known before it is asked: a resize during the ioctl has it asked again next time.
+    if (started) sizeKnown = 1;
     winsize size{};
     TerminalSize result{80, 25};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
         if (size.ws_col > 0) result.columns = size.ws_col;
         if (size.ws_row > 0) result.rows = size.ws_row;
     }
+    knownColumns = result.columns;
+    knownRows = result.rows;
     return result;
 }
 
 void keepScreenAsShown() {
     repaintsWanted = 0;
     repaintAsked = 0;
+    char drain[64];
+    while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
+    }
 }
 
 int repaintDescriptor() {
@@ -422,11 +437,14 @@ int repaintDescriptor() {
 }
 
 bool takeRepaintRequest() {
-    // Drained first: a request that comes after the drain leaves its byte to wake the next wait.
+    // The handler sets the flag and writes its byte in one go, so the pipe holds a byte only
+    // while the flag is set: with no request there is nothing to read. The flag is cleared
+    // before the drain: a request that comes between leaves the flag set for the next look,
+    // one that comes after leaves its byte to wake the next wait.
+    if (!repaintAsked) return false;
+    repaintAsked = 0;
     char drain[64];
     while (repaintPipe[0] >= 0 && read(repaintPipe[0], drain, sizeof drain) > 0) {
     }
-    if (!repaintAsked) return false;
-    repaintAsked = 0;
     return true;
 }

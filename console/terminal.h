@@ -51,7 +51,8 @@ struct TerminalSize {
     int columns;
     int rows;
 };
-// The terminal's size; 80x25 when it can't be asked.
+// The terminal's size; 80x25 when it can't be asked. Once the terminal is started it is
+// asked again only after a SIGWINCH, a SIGCONT or a child's run.
 TerminalSize terminalSize();
 
 // A descriptor that becomes readable when the screen must be painted again (the

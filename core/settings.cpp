@@ -1,6 +1,6 @@
 #include "core/settings.h"
 
-#include "console/fields.h"
+#include "core/fields.h"
 
 #include <iterator>
 

@@ -1,5 +1,8 @@
 #include "dos/names.h"
 
+#include "posix/paths.h"
+#include "posix/programs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,13 +135,6 @@ std::string posixSeparators(std::string_view dosName) {
     return s;
 }
 
-std::string joinPath(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
 std::vector<std::string> findEntries(const std::string& directory,
                                      const std::vector<std::string>& names) {
     std::vector<std::string> found(names.size());
@@ -151,7 +147,7 @@ std::vector<std::string> findEntries(const std::string& directory,
             missing[lowerCase(names[i])].push_back(i);
     }
     if (missing.empty()) return found;
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    DIR* dir = opendir(dirPath(directory).c_str());
     if (!dir) return found;
     // In a large directory each other spelling of a short name is looked up instead of
     // reading every entry: a look-up costs about what reading three entries does, and an
@@ -247,7 +243,7 @@ Matches matchFiles(std::string_view pattern) {
             return matches;
         }
     }
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    DIR* dir = opendir(dirPath(directory).c_str());
     if (!dir) return matches;
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
@@ -265,16 +261,18 @@ Matches matchFiles(std::string_view pattern) {
     return matches;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isExecutableFile(const std::string& path) {
-    return isRegularFile(path) && access(path.c_str(), X_OK) == 0;
+std::string findProgramIgnoringCase(const std::vector<std::string>& directories,
+                                    const std::vector<std::string>& names) {
+    for (const std::string& written : directories) {
+        std::string directory = written.empty() ? written : resolveName(written).path;
+        std::string path = findProgram({directory}, names);
+        if (!path.empty()) return path;
+        std::vector<std::string> entries = findEntries(directory, names);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (entries[i].empty() || entries[i] == names[i]) continue;
+            path = joinPath(directory, entries[i]);
+            if (isExecutableFile(path)) return path;
+        }
+    }
+    return "";
 }

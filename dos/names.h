@@ -27,9 +27,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Pure: "\" turned into "/".
 std::string posixSeparators(std::string_view dosName);
 
-// Pure: name inside directory, with one "/" between them ("" directory: name alone).
-std::string joinPath(std::string_view directory, std::string_view name);
-
 // The existing path a DOS name refers to, found component by component (an exact
 // match wins over a case-blind one). When some component does not exist, the
 // result is the name with "/" separators, and `exists` is false.
@@ -62,7 +59,9 @@ struct Matches {
 };
 Matches matchFiles(std::string_view pattern);
 
-// Following symbolic links, as opening the name would.
-bool isDirectory(const std::string& path);
-bool isRegularFile(const std::string& path);
-bool isExecutableFile(const std::string& path);
+// The first executable regular file that one of names stands for, directory by directory
+// (each found without letter case), in each directory the names in order; "" when there is
+// none. Every name is tried as written first; a directory where none of them is found that
+// way is read once, for all of them, comparing letters without case.
+std::string findProgramIgnoringCase(const std::vector<std::string>& directories,
+                                    const std::vector<std::string>& names);

@@ -1,6 +1,6 @@
 // The settings field reader on any bytes. The first byte is the number of fields
 // asked for; the rest is the file.
-#include "console/fields.h"
+#include "core/fields.h"
 #include "fuzz/require.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 
 #include "dos/names.h"
 #include "kcmd/output.h"
+#include "posix/io.h"
+#include "posix/paths.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,8 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr std::size_t kChunk = 64 * 1024;
 
 std::string reason() {
     return std::strerror(errno);
@@ -65,19 +65,11 @@ void releaseStopSignals(const HeldSignals& held) {
 
 // Copies `in` to `out` (named `from` and `to` in reports); false after a failure.
 bool copyStream(int in, int out, const std::string& from, const std::string& to) {
-    char buffer[kChunk];
-    while (stopSignal == 0) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            complain("Cannot read " + from + ": " + reason());
-            return false;
-        }
-        if (n == 0) return true;
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            complain("Cannot write " + to + ": " + reason());
-            return false;
-        }
+    switch (copyDescriptor(in, out, &stopSignal)) {
+    case CopyResult::Done: return true;
+    case CopyResult::ReadFailed: complain("Cannot read " + from + ": " + reason()); return false;
+    case CopyResult::WriteFailed: complain("Cannot write " + to + ": " + reason()); return false;
+    case CopyResult::Stopped: return false;
     }
     return false;
 }

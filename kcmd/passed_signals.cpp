@@ -1,9 +1,8 @@
 #include "kcmd/passed_signals.h"
 
-#include <cerrno>
-#include <ctime>
+#include "posix/child.h"
+
 #include <iterator>
-#include <sys/wait.h>
 
 namespace {
 // SIGINT and SIGQUIT are not here: kcmd ignores them while a program runs, which gets
@@ -18,25 +17,10 @@ constexpr int kGraceMilliseconds = 6000;
 volatile std::sig_atomic_t program = 0;
 struct sigaction previous[std::size(kEndingSignals)];
 
-// Async-signal-safe only: kill, waitpid, nanosleep, sigaction and raise.
+// Async-signal-safe only: endChild, sigaction and raise.
 void passOn(int signal) {
     auto child = static_cast<pid_t>(program);
-    if (child > 0) {
-        kill(child, signal);
-        timespec step{0, 10 * 1000 * 1000};
-        int status = 0;
-        bool ended = false;
-        for (int waited = 0; waited < kGraceMilliseconds && !ended; waited += 10) {
-            pid_t done = waitpid(child, &status, WNOHANG);
-            ended = done == child || (done < 0 && errno == ECHILD);
-            if (!ended) nanosleep(&step, nullptr);
-        }
-        if (!ended) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
+    if (child > 0) endChild(child, signal, kGraceMilliseconds);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);

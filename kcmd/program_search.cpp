@@ -1,10 +1,11 @@
 #include "kcmd/program_search.h"
 
 #include "dos/names.h"
-#include "dos/programs.h"
 #include "kcmd/output.h"
 #include "kcmd/passed_signals.h"
 #include "posix/child.h"
+#include "posix/paths.h"
+#include "posix/programs.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,8 +44,7 @@ std::string findCommandProgram(std::string_view name) {
         return file.exists && isExecutableFile(file.path) ? file.path : "";
     }
     const char* path = std::getenv("PATH");
-    return findProgram(searchDirectories(path ? path : ""), candidateNames(name),
-                       LetterCase::Ignored);
+    return findProgramIgnoringCase(searchDirectories(path ? path : ""), candidateNames(name));
 }
 
 int runProgram(const std::string& path, const std::vector<std::string>& words) {

@@ -3,11 +3,12 @@
 #include "console/command.h"
 #include "console/made_files.h"
 #include "console/terminal.h"
+#include "posix/paths.h"
 
 namespace {
 
 std::string inDirectory(std::string_view directory, std::string_view name) {
-    return std::string(directory.empty() ? "." : directory) + "\\" + std::string(name);
+    return dirPath(directory) + "\\" + std::string(name);
 }
 
 } // namespace
@@ -21,8 +22,7 @@ void copyDszForStage(std::string_view source, std::string_view directory, std::s
     if (place.present && !place.directory) return;
     if (before.present) {
         if (!sameFile(before, fileState(source)))
-            writeOut(std::string(copyName) + " is already in " +
-                     std::string(directory.empty() ? "." : directory) +
+            writeOut(std::string(copyName) + " is already in " + dirPath(directory) +
                      ": that one is used and left in place\r\n");
         return;
     }

@@ -20,3 +20,16 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+CopyResult copyDescriptor(int in, int out, const volatile std::sig_atomic_t* stop) {
+    char buffer[64 * 1024];
+    while (stop == nullptr || *stop == 0) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return CopyResult::ReadFailed;
+        if (n == 0) return CopyResult::Done;
+        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n))))
+            return CopyResult::WriteFailed;
+    }
+    return CopyResult::Stopped;
+}

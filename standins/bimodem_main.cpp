@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     setMessageProgram("bimodem");
-    PortRequest request = parseBimodemLine(std::vector<std::string>(argv + 1, argv + argc));
+    Request request = parseBimodemLine(std::vector<std::string>(argv + 1, argv + argc));
     return reportUnavailable(
         request, "BiModem", "bimodem",
         "usage: bimodem /bSPEED /lN /dDIR | /uFILES... (BiModem; not available on this system)\n");

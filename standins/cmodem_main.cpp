@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     setMessageProgram("cmodem");
-    PortRequest request = parseCmodemLine(std::vector<std::string>(argv + 1, argv + argc));
+    Request request = parseCmodemLine(std::vector<std::string>(argv + 1, argv + argc));
     return reportUnavailable(
         request, "CModem", "cmodem",
         "usage: cmodem /port=N /rx DIR | /tx FILES... (CModem; not available on this system)\n");

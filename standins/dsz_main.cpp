@@ -7,15 +7,7 @@
 int main(int argc, char** argv) {
     setMessageProgram("dsz");
     DszRequest request = parseDszLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (request.usage) {
-        sayBlock(kDszUsage);
-        return 2;
-    }
-    if (!request.error.empty()) {
-        say(request.error);
-        endOfRun(false);
-        return 2;
-    }
+    if (answerUsageOrError(request, kDszUsage)) return 2;
     TransferJob job;
     job.port = request.port;
     job.names = request.files;

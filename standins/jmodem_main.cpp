@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     setMessageProgram("jmodem");
-    PortRequest request = parseJmodemLine(std::vector<std::string>(argv + 1, argv + argc));
+    Request request = parseJmodemLine(std::vector<std::string>(argv + 1, argv + argc));
     return reportUnavailable(request, "JModem", "jmodem",
                              "usage: jmodem sNNAME | rNNAME (JModem; port N, then the file; not "
                              "available on this system)\n");

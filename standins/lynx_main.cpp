@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     setMessageProgram("lynx");
-    PortRequest request = parseLynxLine(std::vector<std::string>(argv + 1, argv + argc));
+    Request request = parseLynxLine(std::vector<std::string>(argv + 1, argv + argc));
     return reportUnavailable(
         request, "Lynx", "lynx",
         "usage: lynx r|s /N [/r] /s NAMES... (Lynx; not available on this system)\n");

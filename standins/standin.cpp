@@ -1,14 +1,16 @@
 #include "standins/standin.h"
 
-#include "dos/programs.h"
-#include "standins/args/port_number.h"
+#include "posix/clock.h"
+#include "posix/paths.h"
+#include "posix/programs.h"
 #include "standins/engines/ymodem_g.h"
 #include "standins/line/line.h"
+#include "standins/line/port_device.h"
 #include "standins/line/refusal.h"
 #include "standins/receive/checks.h"
 #include "standins/receive/disk_space.h"
 #include "standins/report/message.h"
-#include "standins/report/transfer_run.h"
+#include "standins/report/pause.h"
 #include "standins/run/run_protocol.h"
 #include "standins/run/stall_watch.h"
 
@@ -28,19 +30,19 @@ std::string findTool(const std::vector<std::string>& names) {
         searchPathEntries(searchPath ? searchPath : kDefaultPath);
     std::string path;
     for (std::size_t i = 0; i < names.size() && path.empty(); ++i)
-        path = findProgram(directories, {names[i]}, LetterCase::Exact);
+        path = findProgram(directories, {names[i]});
     return path;
 }
 
-int noteRefusal(TransferRun& report) {
-    report.reason = lastSaid();
+int noteRefusal(TransferRun& run) {
+    run.reason = lastSaid();
     return 1;
 }
 
 // Refused before the line was opened: a peer already waiting is called off.
-int refuseOnLine(const TransferJob& job, TransferRun& report) {
-    noteRefusal(report);
-    cancelOnLine(job.port, job.kind, "Transfer refused: " + report.reason);
+int refuseOnLine(const TransferJob& job, TransferRun& run) {
+    noteRefusal(run);
+    cancelOnLine(job.port, job.kind, "Transfer refused: " + run.reason);
     return 1;
 }
 
@@ -67,12 +69,12 @@ int lineSpeed(const SerialLine& line) {
 
 // What the transfer waits for, said before the protocol program starts, since some
 // (C-Kermit) say nothing until the peer answers.
-void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialLine& line) {
+void sayWaiting(const TransferJob& job, const TransferRun& run, const SerialLine& line) {
     std::string where = "port " + std::to_string(line.port) + " (" + line.device;
-    if (report.speed != 0) where += ", " + std::to_string(report.speed) + " bps";
+    if (run.speed != 0) where += ", " + std::to_string(run.speed) + " bps";
     where += std::string("), ") + protocolName(job.kind);
     if (isSend(job.kind)) {
-        std::size_t count = report.files.size();
+        std::size_t count = run.files.size();
         say("sending " + std::to_string(count) + (count == 1 ? " file" : " files") +
             " to the receiver on " + where);
     } else {
@@ -81,7 +83,7 @@ void sayWaiting(const TransferJob& job, const TransferRun& report, const SerialL
 }
 
 bool onOwnTerminal(int port) {
-    return isOwnTerminal(-1, portDevicePath(port, std::getenv(portVariable(port).c_str())));
+    return isOwnTerminal(-1, portDevice(port));
 }
 
 // Over the terminal, the far end's receiver goes on reading for a moment after the
@@ -93,9 +95,8 @@ void letFarEndFinish(SerialLine& line) {
     poll(nullptr, 0, 300);
 }
 
-} // namespace
-
-int carryOutTransfer(const TransferJob& job, TransferRun& report) {
+// The checks, the line and the protocol program, noting in run what happened.
+int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     int stallSeconds = stallSecondsSetting(std::getenv("KESTRA_STALL_SECONDS"));
     if (stallSeconds < 0) {
         say("KESTRA_STALL_SECONDS must be a whole number of seconds");
@@ -107,7 +108,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
-        return refuseOnLine(job, report);
+        return refuseOnLine(job, run);
     }
     // Over the terminal itself Kermit is G-Kermit's: it speaks on its standard streams,
     // where C-Kermit would take the terminal as its own.
@@ -116,7 +117,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
         if (path.empty()) {
             say("Kermit over this terminal itself needs G-Kermit (install the Debian package "
                 "gkermit)");
-            return refuseOnLine(job, report);
+            return refuseOnLine(job, run);
         }
     }
     bool sending = isSend(job.kind);
@@ -124,76 +125,112 @@ int carryOutTransfer(const TransferJob& job, TransferRun& report) {
     std::vector<std::int64_t> sizes;
     bool checked =
         sending ? expandSendNames(job.names, files, sizes) : checkReceiveDir(job.receiveDir);
-    report.files = files;
-    report.sizes = sizes;
-    if (!checked) return refuseOnLine(job, report);
+    run.files = files;
+    run.sizes = sizes;
+    if (!checked) return refuseOnLine(job, run);
 
     SerialLine line;
-    if (!openLine(job.port, line)) return noteRefusal(report);
-    report.device = line.device;
-    report.lineIsTerminal = isOwnTerminal(line.fd, line.device);
-    holdEndSignals();
+    if (!openLine(job.port, line)) return noteRefusal(run);
+    run.device = line.device;
+    run.lineIsTerminal = isOwnTerminal(line.fd, line.device);
+    catchEndSignals();
     if (!setRawMode(line, job.speed)) {
         closeLine(line);
-        return noteRefusal(report);
+        return noteRefusal(run);
     }
-    report.speed = lineSpeed(line);
+    run.speed = lineSpeed(line);
     ReceiveArea area;
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
-        noteRefusal(report);
+        noteRefusal(run);
         writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
         return 1;
     }
-    report.refused = false;
-    if (report.lineIsTerminal) holdMessages(true);
-    sayWaiting(job, report, line);
+    run.refused = false;
+    if (run.lineIsTerminal) holdMessages(true);
+    sayWaiting(job, run, line);
 
-    std::string program = path.substr(path.rfind('/') + 1);
+    std::string name = path.substr(path.rfind('/') + 1);
     Relay relay;
-    if (!openRelay(relay, line, usesKermit(job.kind) && !isGkermit(program))) {
-        noteRefusal(report);
+    if (!openRelay(relay, line, usesKermit(job.kind) && !isGkermit(name))) {
+        noteRefusal(run);
         writeToLine(line, cancelBytes(job.kind));
         closeLine(line);
         if (!sending) closeReceiveArea(area);
         return 1;
     }
-    ProtocolRun run;
-    run.kind = job.kind;
-    run.path = path;
-    run.args = toolArguments(job.kind, program, files, relay.childDevice, job.asName);
-    run.workDir = sending ? "" : area.scratch;
-    run.speed = job.speed;
-    run.area = sending ? nullptr : &area;
-    run.stallSeconds = stallSeconds;
-    if (ownProtocol) run.inProcess = receiveYmodemG;
-    if (job.kind == ToolKind::ZmodemResume) run.resumeArea = &area;
-    run.quiet = report.lineIsTerminal;
-    run.ownProgress = isGkermit(run.args[0]) && !run.quiet;
-    run.sendBytes = sending ? totalSize(sizes) : -1;
+    ProtocolRun program;
+    program.kind = job.kind;
+    program.path = path;
+    program.args = toolArguments(job.kind, name, files, relay.childDevice, job.asName);
+    program.workDir = sending ? "" : area.scratch;
+    program.speed = job.speed;
+    program.area = sending ? nullptr : &area;
+    program.stallSeconds = stallSeconds;
+    if (ownProtocol) program.inProcess = receiveYmodemG;
+    // The stand-in watches every ZMODEM receive's bytes, and holds each file made.
+    if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
+        program.resumeArea = &area;
+    program.quiet = run.lineIsTerminal;
+    program.ownProgress = isGkermit(program.args[0]) && !program.quiet;
+    program.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
-    if (!endRequested()) outcome = runProtocol(run, line, relay);
+    if (!endRequested()) outcome = runProtocol(program, line, relay);
     closeRelay(relay);
-    if (report.lineIsTerminal) letFarEndFinish(line);
+    if (run.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) {
-        noteArrivals(area, report);
+        releaseHeldFiles(area);
+        noteArrivals(area, run);
         closeReceiveArea(area);
-        notePlaced(job.receiveDir, report);
+        notePlaced(job.receiveDir, run);
     }
-    report.status = outcome.status;
-    report.stalled = outcome.stalled;
+    run.status = outcome.status;
+    run.stalled = outcome.stalled;
     if (full) {
-        report.reason = "no space left in " + (job.receiveDir.empty() ? "." : job.receiveDir);
-        report.status = 1;
-        say(report.reason);
+        run.reason = "no space left in " + dirPath(job.receiveDir);
+        run.status = 1;
+        say(run.reason);
         return 1;
     }
     if (outcome.stalled) return 1;
     return outcome.status;
+}
+
+} // namespace
+
+int runTransfer(const TransferJob& job) {
+    TransferRun run;
+    double started = now();
+    int status = carryOutTransfer(job, run);
+    // Refused before the line was opened: the port may still be the terminal itself.
+    if (run.device.empty()) run.lineIsTerminal = isOwnTerminal(-1, portDevice(job.port));
+    TransferReport report = transferReport(job, run, status);
+    report.seconds = now() - started;
+    // The summary goes out in one write, however many files it names.
+    holdMessages(true);
+    for (const std::string& line : summaryLines(report))
+        say(line);
+    holdMessages(false);
+    appendTransferLog(report);
+    endOfRun(status == 0, run.lineIsTerminal);
+    return status;
+}
+
+bool answerUsageOrError(const Request& request, const char* usage) {
+    if (request.usage) {
+        sayBlock(usage);
+        return true;
+    }
+    if (!request.error.empty()) {
+        say(request.error);
+        endOfRun(false);
+        return true;
+    }
+    return false;
 }
 
 bool checkPort(int port) {

@@ -8,15 +8,7 @@
 int main(int argc, char** argv) {
     setMessageProgram("superk");
     SuperkRequest request = parseSuperkLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (request.usage) {
-        sayBlock(kSuperkUsage);
-        return 2;
-    }
-    if (!request.error.empty()) {
-        say(request.error);
-        endOfRun(false);
-        return 2;
-    }
+    if (answerUsageOrError(request, kSuperkUsage)) return 2;
     TransferJob job;
     job.port = request.port;
     job.speed = request.speed;

@@ -4,5 +4,5 @@
 #include "standins/args/unavailable_args.h"
 
 // protocol: the protocol's name as users know it ("Lynx"); program: the command ("lynx").
-int reportUnavailable(const PortRequest& request, const char* protocol, const char* program,
+int reportUnavailable(const Request& request, const char* protocol, const char* program,
                       const char* usage);

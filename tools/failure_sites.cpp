@@ -17,8 +17,8 @@ namespace {
 
 // The operations whose failures are reported at their caller's place.
 const char* const kOperations[] = {"readSettingsFields", "showScreen", "loadScreenImage",
-                                   "runCommand",         "changeDir",  "deleteFiles",
-                                   "runTransferCommand", "failureStop"};
+                                   "runCommand",         "changeDir",  "runTransferCommand",
+                                   "failureStop"};
 
 bool identifierChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':';

@@ -19,9 +19,7 @@ const char* const kDszUsage =
 namespace {
 
 DszRequest failed(const std::string& error) {
-    DszRequest request;
-    request.error = error;
-    return request;
+    return failedRequest<DszRequest>(error);
 }
 
 // A receive takes at most one directory after its options.
@@ -39,11 +37,8 @@ DszRequest receive(DszAction action, const std::vector<std::string>& words, std:
 } // namespace
 
 DszRequest parseDszLine(const std::vector<std::string>& words) {
+    if (words.empty()) return usageRequest<DszRequest>();
     DszRequest request;
-    if (words.empty()) {
-        request.usage = true;
-        return request;
-    }
     std::size_t at = 0;
     int port = 1;
     if (equalsIgnoringCase(words[0], "port")) {

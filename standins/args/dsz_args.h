@@ -1,5 +1,7 @@
 #pragma once
 // The DSZ command lines that kestra builds, read into a request.
+#include "standins/args/request.h"
+
 #include <string>
 #include <vector>
 
@@ -13,10 +15,7 @@ enum class DszAction {
     ReceiveYmodemG
 };
 
-struct DszRequest {
-    std::string error; // one line saying what is wrong; empty when the line is understood
-    bool usage = false;
-    int port = 1;
+struct DszRequest : Request {
     DszAction action = DszAction::None;
     std::vector<std::string> files; // what a send names, as typed
     std::string directory;          // where a receive goes; empty: the current directory

@@ -20,12 +20,3 @@ int parsePortNumber(const std::string& digits) {
     int port = leadingPortNumber(digits, count);
     return count == digits.size() ? port : 0;
 }
-
-std::string portVariable(int port) {
-    return "KESTRA_COM" + std::to_string(port);
-}
-
-std::string portDevicePath(int port, const char* variableValue) {
-    if (variableValue != nullptr && variableValue[0] != '\0') return variableValue;
-    return "/dev/ttyS" + std::to_string(port - 1);
-}

@@ -15,9 +15,7 @@ const char* const kSuperkUsage =
 namespace {
 
 SuperkRequest failed(const std::string& error) {
-    SuperkRequest request;
-    request.error = error;
-    return request;
+    return failedRequest<SuperkRequest>(error);
 }
 
 int speedNumber(const std::string& digits) {
@@ -39,11 +37,8 @@ bool supportedSpeed(int speed) {
 }
 
 SuperkRequest parseSuperkLine(const std::vector<std::string>& words) {
+    if (words.empty()) return usageRequest<SuperkRequest>();
     SuperkRequest request;
-    if (words.empty()) {
-        request.usage = true;
-        return request;
-    }
     std::string mode;
     std::size_t at = 0;
     bool names = false;

@@ -1,13 +1,12 @@
 #pragma once
 // The SuperK command lines that kestra builds ("superk pN sSPEED m MODE f NAMES"), read into
 // a request.
+#include "standins/args/request.h"
+
 #include <string>
 #include <vector>
 
-struct SuperkRequest {
-    std::string error; // one line saying what is wrong; empty when the line is understood
-    bool usage = false;
-    int port = 0;
+struct SuperkRequest : Request {
     int speed = 0; // 0: the line keeps its speed
     bool send = false;
     std::vector<std::string> names; // send: the files; receive: at most one directory or file

@@ -5,22 +5,18 @@
 
 namespace {
 
-PortRequest failed(const std::string& error) {
-    PortRequest request;
-    request.error = error;
-    return request;
+Request failed(const std::string& error) {
+    return failedRequest<Request>(error);
 }
 
-PortRequest usage() {
-    PortRequest request;
-    request.usage = true;
-    return request;
+Request usage() {
+    return usageRequest<Request>();
 }
 
 // The port in an option made of a fixed head and the port number ("/l2", "/port=2").
-PortRequest portOption(const std::string& word, const char* head) {
+Request portOption(const std::string& word, const char* head) {
     std::string digits = word.substr(std::string(head).size());
-    PortRequest request;
+    Request request;
     request.port = parsePortNumber(digits);
     if (request.port == 0) {
         if (digits.empty()) return failed(std::string("no port number after \"") + head + "\"");
@@ -36,7 +32,7 @@ bool startsWith(const std::string& word, const char* head) {
 
 } // namespace
 
-PortRequest parseLynxLine(const std::vector<std::string>& words) {
+Request parseLynxLine(const std::vector<std::string>& words) {
     if (words.empty()) return usage();
     if (!equalsIgnoringCase(words[0], "r") && !equalsIgnoringCase(words[0], "s"))
         return failed("\"" + words[0] + "\" is neither r (receive) nor s (send)");
@@ -45,27 +41,27 @@ PortRequest parseLynxLine(const std::vector<std::string>& words) {
     return portOption(words[1], "/");
 }
 
-PortRequest parseBimodemLine(const std::vector<std::string>& words) {
+Request parseBimodemLine(const std::vector<std::string>& words) {
     if (words.empty()) return usage();
     for (const std::string& word : words)
         if (startsWith(word, "/l")) return portOption(word, "/l");
     return failed("no port (/lN) on the command line");
 }
 
-PortRequest parseCmodemLine(const std::vector<std::string>& words) {
+Request parseCmodemLine(const std::vector<std::string>& words) {
     if (words.empty()) return usage();
     for (const std::string& word : words)
         if (startsWith(word, "/port=")) return portOption(word, "/port=");
     return failed("no port (/port=N) on the command line");
 }
 
-PortRequest parseJmodemLine(const std::vector<std::string>& words) {
+Request parseJmodemLine(const std::vector<std::string>& words) {
     if (words.empty()) return usage();
     const std::string& word = words[0];
     if (word.empty() || (word[0] != 's' && word[0] != 'S' && word[0] != 'r' && word[0] != 'R'))
         return failed("\"" + word + "\" starts with neither s (send) nor r (receive)");
     std::size_t count = 0;
-    PortRequest request;
+    Request request;
     request.port = leadingPortNumber(word.substr(1), count);
     if (request.port == 0) return failed("no port number after \"" + word.substr(0, 1) + "\"");
     return request;

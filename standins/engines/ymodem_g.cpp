@@ -200,7 +200,7 @@ void noteEndSignal(int sig) {
     endingSignal = sig;
 }
 
-void holdEndSignals(Reader& r) {
+void blockEndSignalsOutsideWaits(Reader& r) {
     sigset_t held;
     sigemptyset(&held);
     for (int sig : endSignals)
@@ -349,7 +349,7 @@ int receiveYmodemG(int fd) {
     r.fd = fd;
     static Incoming file;
     current = &file;
-    holdEndSignals(r);
+    blockEndSignalsOutsideWaits(r);
     BlockSeen block;
     bool first = true;
     int asked = 0;

@@ -1,8 +1,8 @@
 #include "standins/line/line.h"
 
 #include "posix/clock.h"
-#include "standins/args/port_number.h"
 #include "standins/line/line_settings.h"
+#include "standins/line/port_device.h"
 #include "standins/report/message.h"
 
 #include <cerrno>
@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +38,10 @@ bool speedConstant(int speed, speed_t& constant) {
     return false;
 }
 
+void sayUnless(bool quietly, const std::string& text) {
+    if (!quietly) say(text);
+}
+
 // What the device itself still holds to send, -1 when it cannot tell.
 int deviceQueue(int fd) {
 #ifdef TIOCOUTQ
@@ -47,11 +53,53 @@ int deviceQueue(int fd) {
     return -1;
 }
 
+// The path of the terminal device numbered device: one of the standard descriptors, a pty
+// slave by its number, or empty.
+std::string terminalPath(dev_t device) {
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st {};
+        const char* name = isatty(own) != 0 ? ttyname(own) : nullptr;
+        if (name != nullptr && stat(name, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return name;
+    }
+    unsigned int high = major(device);
+    if (high >= 136 && high <= 143) { // Linux's pty slaves
+        std::string name = "/dev/pts/" + std::to_string((high - 136) * 256 + minor(device));
+        struct stat st {};
+        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return name;
+    }
+    return "";
+}
+
+// The descriptor whose file to lock: fd, or for /dev/tty the terminal's own device, opened.
+int lockTarget(SerialLine& line) {
+#ifdef TIOCGDEV
+    struct stat st {};
+    unsigned int real = 0;
+    if (fstat(line.fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(5, 0) ||
+        ioctl(line.fd, TIOCGDEV, &real) != 0)
+        return line.fd;
+    std::string path = terminalPath(static_cast<dev_t>(real));
+    if (path.empty()) return line.fd;
+    int own = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return line.fd;
+    line.lockFd = own;
+    return own;
+#else
+    return line.fd;
+#endif
+}
+
+bool lockLine(SerialLine& line) {
+    return flock(lockTarget(line), LOCK_EX | LOCK_NB) == 0;
+}
+
 } // namespace
 
-bool openLine(int port, SerialLine& line) {
+bool openLine(int port, SerialLine& line, bool quietly) {
     line.port = port;
-    line.device = portDevicePath(port, std::getenv(portVariable(port).c_str()));
+    line.device = portDevice(port);
     // C-Kermit opens the device itself, from the receive area.
     char here[4096];
     if (!line.device.empty() && line.device[0] != '/' && getcwd(here, sizeof here) != nullptr)
@@ -60,30 +108,31 @@ bool openLine(int port, SerialLine& line) {
     if (line.fd < 0) {
         int error = errno;
         if (error == ENOENT)
-            say("port " + std::to_string(port) + " is " + line.device +
-                ", which does not exist (set " + portVariable(port) + " to the serial device)");
+            sayUnless(quietly, "port " + std::to_string(port) + " is " + line.device +
+                                   ", which does not exist (set " + portVariable(port) +
+                                   " to the serial device)");
         else if (error == EBUSY)
-            say(portName(line) + " is in use by another program");
+            sayUnless(quietly, portName(line) + " is in use by another program");
         else
-            say(portName(line) + " cannot be opened: " + std::strerror(error));
+            sayUnless(quietly, portName(line) + " cannot be opened: " + std::strerror(error));
         return false;
     }
     if (!isatty(line.fd)) {
-        say(portName(line) + " is not a serial line");
+        sayUnless(quietly, portName(line) + " is not a serial line");
         closeLine(line);
         return false;
     }
-    if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!lockLine(line)) {
         int error = errno;
         if (error == EWOULDBLOCK)
-            say(portName(line) + " is in use by another program");
+            sayUnless(quietly, portName(line) + " is in use by another program");
         else
-            say(portName(line) + " cannot be locked: " + std::strerror(error));
+            sayUnless(quietly, portName(line) + " cannot be locked: " + std::strerror(error));
         closeLine(line);
         return false;
     }
     if (tcgetattr(line.fd, &line.savedMode) != 0) {
-        say(portName(line) + " is not usable: " + std::strerror(errno));
+        sayUnless(quietly, portName(line) + " is not usable: " + std::strerror(errno));
         closeLine(line);
         return false;
     }
@@ -190,5 +239,7 @@ void closeLine(SerialLine& line) {
     }
     close(line.fd);
     line.fd = -1;
+    if (line.lockFd >= 0) close(line.lockFd);
+    line.lockFd = -1;
     line.modeSaved = false;
 }

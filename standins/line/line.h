@@ -13,11 +13,13 @@ struct SerialLine {
     bool modeSaved = false;
     termios savedMode{};
     std::string outgoing; // bytes for the line that it has not taken yet
+    int lockFd = -1;      // the terminal's own device, opened for its lock, when fd is /dev/tty's
 };
 
 // Opens the device of port, checks that it is a terminal line and takes an exclusive lock
-// on it. Says what is wrong and returns false when any of that fails.
-bool openLine(int port, SerialLine& line);
+// on it (for /dev/tty, whose inode every terminal shares, on the device that the terminal
+// really is). Returns false when any of that fails, saying what is wrong unless quietly.
+bool openLine(int port, SerialLine& line, bool quietly = false);
 
 // The settings of KESTRA_COMn_STTY, then raw -echo cs8 -parenb clocal, the speed when it is
 // not 0;

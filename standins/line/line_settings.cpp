@@ -1,6 +1,6 @@
 #include "standins/line/line_settings.h"
 
-#include "standins/args/port_number.h"
+#include "standins/line/port_device.h"
 #include "standins/report/message.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "standins/receive/checks.h"
 
 #include "dos/names.h"
+#include "posix/paths.h"
 #include "standins/report/message.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ bool expandSendNames(const std::vector<std::string>& names, std::vector<std::str
 }
 
 bool checkReceiveDir(const std::string& dir) {
-    std::string path = dir.empty() ? "." : dir;
+    std::string path = dirPath(dir);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)

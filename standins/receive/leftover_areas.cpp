@@ -1,5 +1,6 @@
 #include "standins/receive/leftover_areas.h"
 
+#include "posix/paths.h"
 #include "standins/receive/receive_area.h"
 #include "standins/report/message.h"
 
@@ -14,7 +15,7 @@ const std::string kAreasPrefix = ".kestra-receive-";
 } // namespace
 
 std::string userAreas(const std::string& dir) {
-    return (dir.empty() ? std::string(".") : dir) + "/" + kAreasPrefix + std::to_string(geteuid());
+    return dirPath(dir) + "/" + kAreasPrefix + std::to_string(geteuid());
 }
 
 void lockReceiveArea(const std::string& scratch) {
@@ -25,7 +26,7 @@ void lockReceiveArea(const std::string& scratch) {
 }
 
 void recoverLeftoverAreas(const std::string& dir) {
-    const std::string base = dir.empty() ? "." : dir;
+    const std::string base = dirPath(dir);
     const std::string areas = userAreas(dir);
     int areasFd = open(areas.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (areasFd < 0) return;
@@ -34,6 +35,8 @@ void recoverLeftoverAreas(const std::string& dir) {
     close(areasFd);
     if (!own) return;
     for (const std::string& name : directoryEntries(areas)) {
+        // An area's name has no dot; its held links (NAME.held) go with the area.
+        if (name.find('.') != std::string::npos) continue;
         const std::string scratch = areas + "/" + name;
         int fd = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -1,6 +1,7 @@
 #include "standins/receive/receive_area.h"
 
 #include "posix/io.h"
+#include "posix/paths.h"
 #include "standins/receive/leftover_areas.h"
 #include "standins/receive/received_names.h"
 #include "standins/report/message.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kLastAttempt = 1000;
 
-std::string dirPath(const std::string& dir) {
-    return dir.empty() ? "." : dir;
-}
-
 bool copyFile(const std::string& from, const std::string& to, const struct stat& original,
               KeptCopy& copy) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -34,27 +31,13 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         close(in);
         return false;
     }
-    char buffer[65536];
-    bool good = true;
     // Where the file system shares blocks between files, the copy costs no data at all.
 #ifdef FICLONE
     bool cloned = ioctl(out, FICLONE, in) == 0;
 #else
     bool cloned = false;
 #endif
-    while (!cloned) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            good = false;
-            break;
-        }
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            good = false;
-            break;
-        }
-    }
+    bool good = cloned || copyDescriptor(in, out) == CopyResult::Done;
     timespec times[2] = {original.st_atim, original.st_mtim};
     if (good) good = futimens(out, times) == 0;
     struct stat st {};
@@ -227,6 +210,22 @@ bool keepResumeCopy(ReceiveArea& area, const std::string& announced) {
     return true;
 }
 
+std::string heldFiles(const std::string& scratch) {
+    return scratch + ".held";
+}
+
+void holdReceivedFiles(ReceiveArea& area) {
+    if (area.scratch.empty()) return;
+    const std::string held = heldFiles(area.scratch);
+    if (mkdir(held.c_str(), 0700) != 0 && errno != EEXIST) return;
+    for (const std::string& name : directoryEntries(area.scratch)) {
+        struct stat st {};
+        std::string path = area.scratch + "/" + name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+            link(path.c_str(), (held + "/" + name).c_str());
+    }
+}
+
 std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
     std::uint64_t signature = 1469598103934665603ull;
     auto mix = [&signature](std::uint64_t value) {
@@ -245,8 +244,22 @@ std::uint64_t receiveAreaSignature(const ReceiveArea& area) {
     return signature;
 }
 
+void releaseHeldFiles(const ReceiveArea& area) {
+    const std::string held = heldFiles(area.scratch);
+    for (const std::string& name : directoryEntries(held)) {
+        std::string link = held + "/" + name;
+        struct stat st {};
+        if (lstat((area.scratch + "/" + name).c_str(), &st) != 0 && errno == ENOENT &&
+            rename(link.c_str(), (area.scratch + "/" + name).c_str()) == 0)
+            continue;
+        unlink(link.c_str());
+    }
+    rmdir(held.c_str());
+}
+
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
+    releaseHeldFiles(area);
     for (const std::string& name : directoryEntries(area.scratch))
         makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)

@@ -45,6 +45,18 @@ bool openReceiveArea(const std::string& dir, bool resume, ReceiveArea& area);
 // fails.
 bool keepResumeCopy(ReceiveArea& area, const std::string& announced);
 
+// Holds a second link to each file in the area that has none yet, in a directory beside it,
+// so that a program that removes a file it could not finish (rz on a full disk) cannot take
+// the bytes that reached the disk with it. closeReceiveArea puts such a file back first.
+void holdReceivedFiles(ReceiveArea& area);
+
+// The directory of the second links of the area at scratch.
+std::string heldFiles(const std::string& scratch);
+
+// Puts back each file the program removed from the area, from its second link, and removes
+// the links.
+void releaseHeldFiles(const ReceiveArea& area);
+
 // A value that changes whenever a file in the area changes.
 std::uint64_t receiveAreaSignature(const ReceiveArea& area);
 

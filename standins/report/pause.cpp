@@ -2,6 +2,7 @@
 
 #include "standins/report/message.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -9,18 +10,18 @@
 
 PauseSetting pauseSetting(const char* value) {
     if (value == nullptr || *value == '\0' || std::strcmp(value, "failure") == 0)
-        return PauseSetting::failure;
-    if (std::strcmp(value, "always") == 0) return PauseSetting::always;
-    if (std::strcmp(value, "never") == 0) return PauseSetting::never;
-    return PauseSetting::invalid;
+        return PauseSetting::Failure;
+    if (std::strcmp(value, "always") == 0) return PauseSetting::Always;
+    if (std::strcmp(value, "never") == 0) return PauseSetting::Never;
+    return PauseSetting::Invalid;
 }
 
 bool pauseWanted(PauseSetting setting, bool runGood) {
     switch (setting) {
-    case PauseSetting::always: return true;
-    case PauseSetting::failure:
-    case PauseSetting::invalid: return !runGood;
-    case PauseSetting::never: return false;
+    case PauseSetting::Always: return true;
+    case PauseSetting::Failure:
+    case PauseSetting::Invalid: return !runGood;
+    case PauseSetting::Never: return false;
     }
     return false;
 }
@@ -47,4 +48,11 @@ void waitForKey() {
     sayBlock("\n");
     if (haveMode) tcsetattr(fd, TCSANOW, &saved);
     close(fd);
+}
+
+void endOfRun(bool good, bool lineIsTerminal) {
+    PauseSetting setting = pauseSetting(std::getenv("KESTRA_PAUSE"));
+    if (setting == PauseSetting::Invalid)
+        say("KESTRA_PAUSE is failure, always or never; taken as failure");
+    if (!lineIsTerminal && pauseWanted(setting, good)) waitForKey();
 }

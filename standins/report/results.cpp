@@ -1,14 +1,12 @@
-// The end of a stand-in's run: the summary on the screen, the transfer log and the pause
-// that keeps a failure on the screen until a key.
-#include "posix/clock.h"
-#include "standins/args/port_number.h"
+// What a transfer's run noted, made into its report: the files sent, or those received and
+// the names they were given.
+#include "posix/paths.h"
+#include "standins/line/port_device.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
 #include "standins/report/message.h"
-#include "standins/report/pause.h"
 #include "standins/report/transfer_report.h"
 #include "standins/report/transfer_run.h"
-#include "standins/standin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,15 +70,15 @@ std::string failureText(const TransferRun& run) {
     return "failed: the protocol program ended with status " + std::to_string(run.status);
 }
 
-TransferReport buildReport(const TransferJob& job, const TransferRun& run, int status) {
+} // namespace
+
+TransferReport transferReport(const TransferJob& job, const TransferRun& run, int status) {
     TransferReport report;
     report.program = messageProgram();
     report.protocol = protocolName(job.kind);
     report.sending = isSend(job.kind);
     report.port = job.port;
-    report.device = !run.device.empty()
-                        ? run.device
-                        : portDevicePath(job.port, std::getenv(portVariable(job.port).c_str()));
+    report.device = !run.device.empty() ? run.device : portDevice(job.port);
     report.good = status == 0;
     if (run.refused)
         report.outcome = "refused: " + (run.reason.empty() ? std::string("see above") : run.reason);
@@ -127,34 +125,6 @@ TransferReport buildReport(const TransferJob& job, const TransferRun& run, int s
     return report;
 }
 
-} // namespace
-
-const char* protocolName(ToolKind kind) {
-    switch (kind) {
-    case ToolKind::ZmodemSend:
-    case ToolKind::ZmodemReceive:
-    case ToolKind::ZmodemResume: return "ZMODEM";
-    case ToolKind::YmodemSend:
-    case ToolKind::YmodemReceive: return "YMODEM";
-    case ToolKind::YmodemGReceive: return "YMODEM-G";
-    case ToolKind::KermitSend:
-    case ToolKind::KermitReceive: return "Kermit";
-    }
-    return "";
-}
-
-bool isOwnTerminal(int fd, const std::string& device) {
-    if (device == "/dev/tty") return true;
-    struct stat line {};
-    if ((fd >= 0 ? fstat(fd, &line) : stat(device.c_str(), &line)) != 0 || !S_ISCHR(line.st_mode))
-        return false;
-    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat st {};
-        if (fstat(own, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == line.st_rdev) return true;
-    }
-    return false;
-}
-
 void noteArrivals(const ReceiveArea& area, TransferRun& run) {
     DIR* d = opendir(area.scratch.c_str());
     if (d == nullptr) return;
@@ -195,8 +165,7 @@ bool findPlaced(const std::string& dir, ArrivedFile& file) {
     for (int attempt = 0; attempt <= 1000; ++attempt) {
         std::string name = candidateName(base, attempt);
         struct stat st {};
-        if (lstat(((dir.empty() ? std::string(".") : dir) + "/" + name).c_str(), &st) != 0)
-            return false;
+        if (lstat((dirPath(dir) + "/" + name).c_str(), &st) != 0) return false;
         if (st.st_dev == file.device && st.st_ino == file.inode) {
             file.placedAs = name;
             return true;
@@ -210,7 +179,7 @@ void notePlaced(const std::string& dir, TransferRun& run) {
     for (ArrivedFile& file : run.arrived)
         if (!findPlaced(dir, file)) allFound = false;
     if (allFound) return;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    DIR* d = opendir(dirPath(dir).c_str());
     if (d == nullptr) return;
     std::map<std::pair<dev_t, ino_t>, std::string> names;
     int fd = dirfd(d);
@@ -224,31 +193,4 @@ void notePlaced(const std::string& dir, TransferRun& run) {
         auto found = names.find({file.device, file.inode});
         if (found != names.end()) file.placedAs = found->second;
     }
-}
-
-int runTransfer(const TransferJob& job) {
-    TransferRun run;
-    double started = now();
-    int status = carryOutTransfer(job, run);
-    // Refused before the line was opened: the port may still be the terminal itself.
-    if (run.device.empty())
-        run.lineIsTerminal = isOwnTerminal(
-            -1, portDevicePath(job.port, std::getenv(portVariable(job.port).c_str())));
-    TransferReport report = buildReport(job, run, status);
-    report.seconds = now() - started;
-    // The summary goes out in one write, however many files it names.
-    holdMessages(true);
-    for (const std::string& line : summaryLines(report))
-        say(line);
-    holdMessages(false);
-    appendTransferLog(report);
-    endOfRun(status == 0, run.lineIsTerminal);
-    return status;
-}
-
-void endOfRun(bool good, bool lineIsTerminal) {
-    PauseSetting setting = pauseSetting(std::getenv("KESTRA_PAUSE"));
-    if (setting == PauseSetting::invalid)
-        say("KESTRA_PAUSE is failure, always or never; taken as failure");
-    if (!lineIsTerminal && pauseWanted(setting, good)) waitForKey();
 }

@@ -1,13 +1,24 @@
 #pragma once
-// What the run of one transfer leaves for its summary and log, noted as it goes.
+// One transfer as asked for, what its run leaves for the summary and log, noted as it
+// goes, and the report made of it.
 #include "standins/receive/receive_area.h"
-#include "standins/standin.h"
+#include "standins/report/transfer_report.h"
+#include "standins/run/protocol_commands.h"
 
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <time.h>
 #include <vector>
+
+struct TransferJob {
+    ToolKind kind = ToolKind::ZmodemSend;
+    int port = 0;
+    int speed = 0;                  // 0: the line keeps its speed
+    std::vector<std::string> names; // a send: the names as typed
+    std::string receiveDir;         // a receive: empty for the current directory
+    std::string asName;             // a Kermit receive of one named file
+};
 
 struct ArrivedFile {
     std::string name;
@@ -31,17 +42,11 @@ struct TransferRun {
     std::vector<ArrivedFile> arrived; // a receive
 };
 
-// The checks, the line and the protocol program, noting in run what happened.
-int carryOutTransfer(const TransferJob& job, TransferRun& run);
-
 // Before the area is closed: the files received (a resume's copies that were left alone
 // are not); after: the names they were given in the receive directory.
 void noteArrivals(const ReceiveArea& area, TransferRun& run);
 void notePlaced(const std::string& dir, TransferRun& run);
 
-// True when the device (open as fd, or -1: named by its path) is the terminal the stand-in
-// runs in.
-bool isOwnTerminal(int fd, const std::string& device);
-
-// "ZMODEM", "YMODEM", "Kermit".
-const char* protocolName(ToolKind kind);
+// The report of the run: the outcome, and file by file what became of each; status is the
+// run's exit status. The time it took is the caller's to fill in.
+TransferReport transferReport(const TransferJob& job, const TransferRun& run, int status);

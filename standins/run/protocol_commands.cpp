@@ -100,7 +100,7 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
         // Incoming names lose their directories, so nothing lands outside the receive area.
         script += "set receive pathnames off\n"
                   "set file collision rename\n"
-                  "set file incomplete discard\n"
+                  "set file incomplete keep\n"
                   "if > \\fdim(&_) 1 receive {\\&_[2]}\n"
                   "else receive\n";
     }
@@ -112,4 +112,18 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
 std::string cancelBytes(ToolKind kind) {
     if (usesKermit(kind)) return kermitErrorPacket("Transfer cancelled: no progress");
     return zmodemCancel();
+}
+
+const char* protocolName(ToolKind kind) {
+    switch (kind) {
+    case ToolKind::ZmodemSend:
+    case ToolKind::ZmodemReceive:
+    case ToolKind::ZmodemResume: return "ZMODEM";
+    case ToolKind::YmodemSend:
+    case ToolKind::YmodemReceive: return "YMODEM";
+    case ToolKind::YmodemGReceive: return "YMODEM-G";
+    case ToolKind::KermitSend:
+    case ToolKind::KermitReceive: return "Kermit";
+    }
+    return "";
 }

@@ -42,3 +42,6 @@ std::string kermitScript(ToolKind kind, int speed, bool display = true);
 constexpr int kKermitScriptFd = 3;
 
 std::string cancelBytes(ToolKind kind);
+
+// "ZMODEM", "YMODEM", "YMODEM-G", "Kermit".
+const char* protocolName(ToolKind kind);

@@ -99,7 +99,7 @@ void readLine(Relay& relay) {
     if (added > 0) {
         relay.fromLine += added;
         if (relay.seen != nullptr)
-            relay.seen(relay.seenContext,
+            relay.seen(relay.seenContext, true,
                        reinterpret_cast<const unsigned char*>(relay.toProgram.data() + before),
                        added);
         passToProgram(relay);
@@ -113,6 +113,8 @@ bool readProgram(Relay& relay) {
     ssize_t n = read(relay.programFd, buffer, sizeof buffer);
     if (n > 0) {
         relay.toLine += static_cast<std::uint64_t>(n);
+        if (relay.seen != nullptr)
+            relay.seen(relay.seenContext, false, buffer, static_cast<std::size_t>(n));
         queueForLine(*relay.line, buffer, static_cast<std::size_t>(n));
         if (!sendQueued(*relay.line)) lineEnded(relay);
         return true;

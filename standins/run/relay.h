@@ -13,9 +13,11 @@
 #include <poll.h>
 #include <string>
 
-// Sees each piece of the bytes from the line (the far end: the sender of a receive), in
-// order, before the program can read it; a resume reads the names of the files sent in it.
-using LineBytesSeen = void (*)(void* context, const unsigned char* bytes, std::size_t length);
+// Sees each piece of the bytes passed, in order: fromLine, those from the line (the far
+// end: the sender of a receive) before the program can read them; else those the program
+// wrote, before the line has them. A ZMODEM receive reads the names sent in them.
+using RelayBytesSeen = void (*)(void* context, bool fromLine, const unsigned char* bytes,
+                                std::size_t length);
 
 struct Relay {
     SerialLine* line = nullptr;
@@ -28,7 +30,7 @@ struct Relay {
     std::string toProgram;      // read from the line, not yet taken by the program
     std::uint64_t fromLine = 0; // bytes the line brought
     std::uint64_t toLine = 0;   // bytes the program wrote
-    LineBytesSeen seen = nullptr;
+    RelayBytesSeen seen = nullptr;
     void* seenContext = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// A resume reads the names the sender announces in the bytes the relay passes from the line
-// to the program (relay.h), so that the receive area holds a copy of a file before the
-// program looks for it.
+// A ZMODEM receive watches the bytes the relay passes (relay.h): it reads the names the
+// sender announces, so that the receive area holds a copy of a file before the program
+// looks for it (a resume), and once the receiver answers a header it holds the file made.
 #include "standins/receive/receive_area.h"
 #include "standins/run/zfile_names.h"
 
@@ -10,7 +10,8 @@
 struct ResumeTap {
     ReceiveArea* area = nullptr;
     ZfileScan scan;
+    bool fileAnnounced = false; // a header has passed that the receiver has not answered yet
 };
 
-// The relay's LineBytesSeen for a resume: context is the ResumeTap.
-void seeResumeBytes(void* context, const unsigned char* bytes, std::size_t length);
+// The relay's RelayBytesSeen for a ZMODEM receive: context is the ResumeTap.
+void seeResumeBytes(void* context, bool fromLine, const unsigned char* bytes, std::size_t length);

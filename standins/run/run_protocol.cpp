@@ -26,6 +26,9 @@
 
 namespace {
 
+// The program is asked to end first, and forced when it has not gone after this long.
+constexpr int kEndGraceMilliseconds = 5000;
+
 volatile sig_atomic_t endSignal = 0;
 
 // Written to by the handlers of SIGCHLD and the end signals, so that one poll waits for the
@@ -167,10 +170,11 @@ void dieWithStandin(pid_t standin) {
     _exit(127);
 }
 
-// Ends the program: asked first, forced when it does not go within a few seconds.
-int endChild(pid_t child, Relay& relay) {
+// Ends the program: asked first, forced when it does not go within the grace; what it
+// writes meanwhile still reaches the line.
+int endProgram(pid_t child, Relay& relay) {
     kill(child, SIGTERM);
-    double until = now() + 5;
+    double until = now() + kEndGraceMilliseconds / 1000.0;
     int status = 0;
     while (now() < until) {
         if (waitpid(child, &status, WNOHANG) == child) return status;
@@ -192,7 +196,7 @@ void finishOutput(FilteredOutput& output) {
 
 } // namespace
 
-void holdEndSignals() {
+void catchEndSignals() {
     openWakePipe();
     struct sigaction onEnd {};
     onEnd.sa_handler = noteEnd;
@@ -254,7 +258,7 @@ RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
             if (endRequested()) {
-                status = endChild(child, relay);
+                status = endProgram(child, relay);
                 break;
             }
             if (now() >= nextSample) {
@@ -265,7 +269,7 @@ RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
                 if (run.stallSeconds > 0 && now() - lastProgress >= run.stallSeconds) {
                     say("no progress on port " + std::to_string(line.port) + " for " +
                         std::to_string(run.stallSeconds) + " seconds: transfer cancelled");
-                    status = endChild(child, relay);
+                    status = endProgram(child, relay);
                     closeRelay(relay);
                     line.outgoing.clear();
                     writeToLine(line, cancelBytes(run.kind));

@@ -38,7 +38,7 @@ struct RunOutcome {
 // that it can still put the line and the received files in order. While the program runs,
 // runProtocol passes SIGTERM and SIGHUP on to it and leaves Ctrl+C to the terminal, which
 // sends it to the program itself.
-void holdEndSignals();
+void catchEndSignals();
 bool endRequested();
 
 // Starts the program with the relay's end as standard input and output (lrzsz, G-Kermit) or

@@ -2,6 +2,7 @@
 #include "standins/args/port_number.h"
 #include "standins/args/superk_args.h"
 #include "standins/args/unavailable_args.h"
+#include "standins/line/port_device.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(StandinSuperkLine, RefusesBrokenLines) {
 
 TEST(StandinUnavailableLines, FindThePort) {
     struct Case {
-        PortRequest (*parse)(const Words&);
+        Request (*parse)(const Words&);
         Words words;
         int port;
         const char* error;
@@ -132,7 +133,7 @@ TEST(StandinUnavailableLines, FindThePort) {
         {parseJmodemLine, {"x2A"}, 0, "\"x2A\" starts with neither s (send) nor r (receive)"},
     };
     for (const Case& c : cases) {
-        PortRequest r = c.parse(c.words);
+        Request r = c.parse(c.words);
         EXPECT_EQ(r.error, c.error) << c.words[0];
         EXPECT_EQ(r.port, c.port) << c.words[0];
     }

@@ -89,12 +89,12 @@ TEST(StandinPause, WhenTheRunWaitsForAKey) {
         PauseSetting setting;
         bool afterGood, afterFailure;
     } cases[] = {
-        {nullptr, PauseSetting::failure, false, true},
-        {"", PauseSetting::failure, false, true},
-        {"failure", PauseSetting::failure, false, true},
-        {"always", PauseSetting::always, true, true},
-        {"never", PauseSetting::never, false, false},
-        {"NEVER", PauseSetting::invalid, false, true},
+        {nullptr, PauseSetting::Failure, false, true},
+        {"", PauseSetting::Failure, false, true},
+        {"failure", PauseSetting::Failure, false, true},
+        {"always", PauseSetting::Always, true, true},
+        {"never", PauseSetting::Never, false, false},
+        {"NEVER", PauseSetting::Invalid, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");

@@ -1,6 +1,6 @@
 // Case-blind lookups: the name as written first, a directory read only when it is missing.
 #include "dos/names.h"
-#include "dos/programs.h"
+#include "posix/programs.h"
 
 #include "scratch_directory.h"
 
@@ -52,19 +52,18 @@ TEST_F(Lookup, NameAsWrittenWinsOverOtherLetterCase) {
     }
 
     // A program: every name as written in a directory before any in other letter case.
-    EXPECT_EQ(findProgram({"bin"}, kDszNames, LetterCase::Ignored), "bin/dsz.com");
-    EXPECT_EQ(findProgram({"bin"}, {"DSZ.COM", "dsz"}, LetterCase::Ignored), "bin/dsz.com");
+    EXPECT_EQ(findProgramIgnoringCase({"bin"}, kDszNames), "bin/dsz.com");
+    EXPECT_EQ(findProgramIgnoringCase({"bin"}, {"DSZ.COM", "dsz"}), "bin/dsz.com");
     // When none is there as written, the names in order, without case.
-    EXPECT_EQ(
-        findProgram({"bin"}, {"TOOL", "tool.com", "tool.exe", "tool.bat"}, LetterCase::Ignored),
-        "bin/Tool");
-    EXPECT_EQ(findProgram({"bin"}, {"TOOL"}, LetterCase::Exact), "");
+    EXPECT_EQ(findProgramIgnoringCase({"bin"}, {"TOOL", "tool.com", "tool.exe", "tool.bat"}),
+              "bin/Tool");
+    EXPECT_EQ(findProgram({"bin"}, {"TOOL"}), "");
     // A directory earlier in the search path wins over a name as written in a later one.
     ASSERT_EQ(mkdir("first", 0755), 0);
     writeFile("first/Dsz.Exe", "", 0755);
-    EXPECT_EQ(findProgram({"first", "bin"}, kDszNames, LetterCase::Ignored), "first/Dsz.Exe");
-    EXPECT_EQ(findProgram({"first", "bin"}, kDszNames, LetterCase::Exact), "bin/dsz.com");
-    EXPECT_EQ(findProgram({"first", "bin"}, {"data"}, LetterCase::Ignored), "");
+    EXPECT_EQ(findProgramIgnoringCase({"first", "bin"}, kDszNames), "first/Dsz.Exe");
+    EXPECT_EQ(findProgram({"first", "bin"}, kDszNames), "bin/dsz.com");
+    EXPECT_EQ(findProgramIgnoringCase({"first", "bin"}, {"data"}), "");
 }
 
 // A directory that can be searched but not listed answers every name as written, and
@@ -82,11 +81,11 @@ TEST_F(Lookup, NameAsWrittenNeedsNoListing) {
         std::vector<std::string> entries = findEntries("unlisted", {"Data.txt", "DATA.TXT"});
         Matches exact = matchFiles("UNLISTED\\Data.txt");
         std::printf("%s|%s|%s|%d|%s|%d|%s|\n", entries[0].c_str(), entries[1].c_str(),
-                    findProgram({"unlisted"}, kDszNames, LetterCase::Ignored).c_str(),
+                    findProgramIgnoringCase({"unlisted"}, kDszNames).c_str(),
                     resolveName("unlisted\\Data.txt").exists ? 1 : 0,
                     exact.paths.empty() ? "" : exact.paths[0].c_str(),
                     resolveName("unlisted\\data.txt").exists ? 1 : 0,
-                    findProgram({"unlisted"}, {"DSZ.COM"}, LetterCase::Ignored).c_str());
+                    findProgramIgnoringCase({"unlisted"}, {"DSZ.COM"}).c_str());
     });
     if (outcome.exitStatus == kSkipped) GTEST_SKIP() << "can't give up privileges";
     ASSERT_EQ(outcome.exitStatus, 0);

@@ -1,4 +1,4 @@
-#include "console/fields.h"
+#include "core/fields.h"
 
 #include "scratch_directory.h"
 
