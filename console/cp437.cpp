@@ -83,9 +83,25 @@ constexpr Cp437Utf8Table makeUtf8Table() {
     return table;
 }
 
+constexpr std::array<std::uint32_t, 256> makeUtf8Words(const Cp437Utf8Table& table) {
+    std::array<std::uint32_t, 256> words{};
+    constexpr bool little = std::endian::native == std::endian::little;
+    for (std::size_t i = 0; i < 256; ++i) {
+        std::uint32_t word = 0;
+        for (std::size_t b = 0; b < 3; ++b) {
+            const std::uint32_t byte = static_cast<unsigned char>(table.bytes[i][b]);
+            word |= little ? byte << (8 * b) : byte << (24 - 8 * b);
+        }
+        word |= little ? std::uint32_t{table.length[i]} << 24 : table.length[i];
+        words[i] = word;
+    }
+    return words;
+}
+
 } // namespace
 
 constinit const Cp437Utf8Table kCp437Utf8 = makeUtf8Table();
+constinit const std::array<std::uint32_t, 256> kCp437Utf8Words = makeUtf8Words(kCp437Utf8);
 
 int unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);

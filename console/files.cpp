@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -73,11 +74,13 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
     if (st.st_size <= static_cast<off_t>(kFilePieceLimit) ||
         static_cast<off_t>(st.st_blocks) * 512 >= st.st_size)
         skipHoles = false;
-    // No bigger than the file: a small file touches no more memory than it needs.
-    std::string buffer(st.st_size > 0 && st.st_size < static_cast<off_t>(kFilePieceLimit)
-                           ? static_cast<std::size_t>(st.st_size)
-                           : kFilePieceLimit,
-                       '\0');
+    // No bigger than the file: a small file touches no more memory than it needs. Left
+    // unfilled: read(2) writes what is handed on.
+    const std::size_t bufferSize =
+        st.st_size > 0 && st.st_size < static_cast<off_t>(kFilePieceLimit)
+            ? static_cast<std::size_t>(st.st_size)
+            : kFilePieceLimit;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     off_t at = 0, dataEnd = 0; // [at, dataEnd): bytes known to hold data
     for (std::size_t wanted = first; wanted > 0 && !sizeReached(st, at);) {
         if (skipHoles && at >= dataEnd) {
@@ -93,13 +96,13 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
                 if (dataEnd <= data) skipHoles = false;
             }
         }
-        std::size_t want = std::min(wanted, buffer.size());
+        std::size_t want = std::min(wanted, bufferSize);
         if (skipHoles && dataEnd - at < static_cast<off_t>(want))
             want = static_cast<std::size_t>(dataEnd - at);
-        ssize_t n = read(fd, buffer.data(), want);
+        ssize_t n = read(fd, buffer.get(), want);
         if (n > 0) {
             at += n;
-            wanted = take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            wanted = take(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
             continue;
         }
         if (n == 0) break;

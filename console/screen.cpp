@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -37,6 +38,69 @@ std::size_t putCursorTo(char* out, std::size_t row, std::size_t column) {
     }
     p[-1] = 'H';
     return static_cast<std::size_t>(p - out);
+}
+
+// The colour on the terminal as the paint goes, held in a register: kept in memory, it
+// would be read again after every byte put, as a byte put might be it.
+struct Colour {
+    unsigned char attribute;
+    std::uint64_t lanes; // the attribute in every lane of a word of cells (below)
+};
+
+// One cell's glyph at `p`, after the colour change it needs; returns the end.
+char* putCell(char* p, const unsigned char* cell, Colour& colour);
+
+// The paint takes four cells at a time where it can: a cell is two bytes, glyph then
+// attribute, so eight bytes of display memory are four 16-bit lanes of one word, in memory
+// order where words are little-endian.
+constexpr std::uint64_t kLanes = 0x0001000100010001;
+constexpr bool kLanesInMemoryOrder = std::endian::native == std::endian::little;
+
+// The cells [cell, stop) of one row at `p`, in the colour `attribute` has on the terminal
+// before them; returns the end. Four cells of printable ASCII in that colour are one store,
+// four of one glyph and that colour four copies of it; any others are put one by one.
+char* putCells(char* p, const unsigned char* cell, const unsigned char* stop,
+               unsigned char& attribute) {
+    Colour colour{attribute, kLanes * attribute};
+    if constexpr (kLanesInMemoryOrder) {
+        for (; stop - cell >= 8; cell += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, cell, 8);
+            if (((word >> 8) & (kLanes * 0xFF)) == colour.lanes) {
+                const std::uint64_t glyphs = word & (kLanes * 0xFF);
+                // Bit 7 of a lane is set by a glyph of 0x80 or more, by one below 0x20 (adding
+                // 0x60 leaves it clear) or by 0x7F (adding 1 sets it): none of them is ASCII.
+                if (((glyphs | ~(glyphs + kLanes * 0x60) | (glyphs + kLanes)) & (kLanes * 0x80)) ==
+                    0) {
+                    const std::uint64_t pairs = glyphs | glyphs >> 8; // glyphs 0 1 1 2 2 3 3
+                    const auto four =
+                        static_cast<std::uint32_t>((pairs & 0xFFFF) | ((pairs >> 16) & 0xFFFF0000));
+                    std::memcpy(p, &four, 4);
+                    p += 4;
+                    continue;
+                }
+                if (word == kLanes * (word & 0xFFFF)) { // a line of box drawing, say
+                    for (int i = 0; i < 4; ++i)
+                        p += putCp437Utf8(p, cell[0]);
+                    continue;
+                }
+            }
+            for (int i = 0; i < 8; i += 2)
+                p = putCell(p, cell + i, colour);
+        }
+    }
+    for (; cell != stop; cell += 2)
+        p = putCell(p, cell, colour);
+    attribute = colour.attribute;
+    return p;
+}
+
+inline char* putCell(char* p, const unsigned char* cell, Colour& colour) {
+    if (cell[1] != colour.attribute) {
+        colour = {cell[1], kLanes * cell[1]};
+        p += putSgrForAttribute(p, colour.attribute);
+    }
+    return p + putCp437Utf8(p, cell[0]);
 }
 
 unsigned char attributeOf(Colours colours) {
@@ -86,15 +150,13 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
             for (char c : std::string_view(kSaveCursor))
                 *p++ = c;
         p += putCursorTo(p, row, begin - rowStart);
-        for (std::size_t cell = begin; cell < end; ++cell) {
-            const unsigned char character = memory[cell * 2], cellAttribute = memory[cell * 2 + 1];
-            if (!painted || attribute != cellAttribute) {
-                p += putSgrForAttribute(p, cellAttribute);
-                attribute = cellAttribute;
-                painted = true;
-            }
-            p += putCp437Utf8(p, character);
+        const unsigned char* cell = memory + begin * 2;
+        if (!painted) {
+            attribute = cell[1];
+            p += putSgrForAttribute(p, attribute);
+            painted = true;
         }
+        p = putCells(p, cell, memory + end * 2, attribute);
         out.append(rowBytes, static_cast<std::size_t>(p - rowBytes));
     }
     if (!painted) return {};

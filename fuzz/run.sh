@@ -12,7 +12,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
-all_targets=(fields reply line_edit key_decoder screen_image dos_names words terminal_filter)
+all_targets=(fields reply line_edit key_decoder screen_image dos_names words terminal_filter jmodem)
 targets=("$@")
 [ $# -gt 0 ] || targets=("${all_targets[@]}")
 

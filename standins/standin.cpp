@@ -9,6 +9,7 @@
 #include "standins/line/refusal.h"
 #include "standins/receive/checks.h"
 #include "standins/receive/disk_space.h"
+#include "standins/receive/leftover_areas.h"
 #include "standins/report/message.h"
 #include "standins/report/pause.h"
 #include "standins/run/run_protocol.h"
@@ -140,6 +141,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     }
     run.speed = lineSpeed(line);
     ReceiveArea area;
+    if (!sending) run.recovered = recoverLeftoverAreas(job.receiveDir);
     if (!sending && !openReceiveArea(job.receiveDir, job.kind == ToolKind::ZmodemResume, area)) {
         noteRefusal(run);
         writeToLine(line, cancelBytes(job.kind));
@@ -183,13 +185,17 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
     if (!sending) {
-        releaseHeldFiles(area);
-        noteArrivals(area, run);
         closeReceiveArea(area);
-        notePlaced(job.receiveDir, run);
+        run.arrived = area.settled;
     }
     run.status = outcome.status;
     run.stalled = outcome.stalled;
+    std::string notResumed = resumeNotDone(run);
+    if (!full && !notResumed.empty() && outcome.status == 0 && !outcome.stalled) {
+        run.reason = notResumed + " was not resumed";
+        run.status = 1;
+        return 1;
+    }
     if (full) {
         run.reason = "no space left in " + dirPath(job.receiveDir);
         run.status = 1;

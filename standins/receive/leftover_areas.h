@@ -4,17 +4,15 @@
 // so an area nobody holds is a leftover, and the next receive in its directory recovers it.
 //
 // A user's areas in a directory are all in one hidden directory of a fixed name,
-// `.kestra-receive-UID`, so that they are found with one look-up, however many files the
-// directory holds.
+// `.kestra-receive-UID` (receive_area.h), so that they are found with one look-up, however
+// many files the directory holds.
+#include "standins/receive/receive_area.h"
+
 #include <string>
+#include <vector>
 
-// The directory of this user's areas in dir (empty: the current directory).
-std::string userAreas(const std::string& dir);
-
-// Holds the area made at `scratch` for as long as this process runs.
-void lockReceiveArea(const std::string& scratch);
-
-// Recovers every leftover area in `dir` (empty: the current directory): its files are
-// moved in, or put in place of a file they continue, as the run that left them would have
-// done, with a line saying so.
-void recoverLeftoverAreas(const std::string& dir);
+// Recovers every leftover area in `dir` (empty: the current directory) as the run that
+// left it would have: its files moved in (NAME.0 where the name is taken), a resume's copy
+// put in place of the partial it extends only when the run recorded it as one, and what
+// was left partial recorded. Says so in a line an area; returns what became of each file.
+std::vector<SettledFile> recoverLeftoverAreas(const std::string& dir);

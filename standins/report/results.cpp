@@ -70,6 +70,32 @@ std::string failureText(const TransferRun& run) {
     return "failed: the protocol program ended with status " + std::to_string(run.status);
 }
 
+FileReport settledReport(const TransferJob& job, const SettledFile& settled, bool busy,
+                         std::map<std::string, std::string>& directories) {
+    FileReport file;
+    file.name = settled.name;
+    file.bytes = settled.bytes;
+    if (settled.placedAs.empty()) {
+        file.result = "not kept";
+        if (!settled.partial.empty()) {
+            file.where = inDirectory(job.receiveDir, settled.partial);
+            file.fullPath = absolute(file.where, directories);
+            file.result = "not resumed: " + settled.note;
+        }
+        return file;
+    }
+    file.where = inDirectory(job.receiveDir, settled.placedAs);
+    file.fullPath = absolute(file.where, directories);
+    file.good = true;
+    if (settled.fate == FileFate::Resumed)
+        file.result = "resumed from " + std::to_string(settled.resumedFrom) + " bytes";
+    else
+        file.result = settled.placedAs == settled.name ? "received" : "kept as " + settled.placedAs;
+    if (!settled.note.empty()) file.result += " (not resumed: " + settled.note + ")";
+    if (busy) file.result += ", may be incomplete";
+    return file;
+}
+
 } // namespace
 
 TransferReport transferReport(const TransferJob& job, const TransferRun& run, int status) {
@@ -105,92 +131,19 @@ TransferReport transferReport(const TransferJob& job, const TransferRun& run, in
     // The newest file of a receive that failed is the one it was busy with.
     std::size_t last = run.arrived.size();
     if (!report.good && !run.arrived.empty()) last = run.arrived.size() - 1;
-    for (std::size_t i = 0; i < run.arrived.size(); ++i) {
-        const ArrivedFile& arrived = run.arrived[i];
-        FileReport file;
-        file.name = arrived.name;
-        file.bytes = arrived.bytes;
-        if (arrived.placedAs.empty()) {
-            file.result = "not kept";
-        } else {
-            file.where = inDirectory(job.receiveDir, arrived.placedAs);
-            file.fullPath = absolute(file.where, directories);
-            file.good = true;
-            file.result =
-                arrived.placedAs == arrived.name ? "received" : "kept as " + arrived.placedAs;
-            if (i == last) file.result += ", may be incomplete";
-        }
+    for (const SettledFile& settled : run.recovered) {
+        FileReport file = settledReport(job, settled, false, directories);
+        file.recovered = true;
+        file.result = "recovered from an interrupted receive, " + file.result;
         report.files.push_back(file);
     }
+    for (std::size_t i = 0; i < run.arrived.size(); ++i)
+        report.files.push_back(settledReport(job, run.arrived[i], i == last, directories));
     return report;
 }
 
-void noteArrivals(const ReceiveArea& area, TransferRun& run) {
-    DIR* d = opendir(area.scratch.c_str());
-    if (d == nullptr) return;
-    std::vector<ArrivedFile> found;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (lstat((area.scratch + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        bool untouched = false;
-        for (const KeptCopy& copy : area.copies)
-            if (copy.name == name && copy.size == st.st_size &&
-                copy.modified.tv_sec == st.st_mtim.tv_sec &&
-                copy.modified.tv_nsec == st.st_mtim.tv_nsec)
-                untouched = true;
-        if (untouched) continue;
-        ArrivedFile file;
-        file.name = name;
-        file.device = st.st_dev;
-        file.inode = st.st_ino;
-        file.bytes = static_cast<std::int64_t>(st.st_size);
-        file.modified = st.st_mtim;
-        found.push_back(file);
-    }
-    closedir(d);
-    // In the order received: by the time of their last change.
-    std::stable_sort(found.begin(), found.end(), [](const ArrivedFile& a, const ArrivedFile& b) {
-        return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec < b.modified.tv_sec
-                                                      : a.modified.tv_nsec < b.modified.tv_nsec;
-    });
-    run.arrived = found;
-}
-
-// Where the file was put: under its own (printable) name or the first NAME.N free then, so
-// looking at those in turn finds it without reading the whole directory.
-bool findPlaced(const std::string& dir, ArrivedFile& file) {
-    std::string base = printableName(file.name);
-    for (int attempt = 0; attempt <= 1000; ++attempt) {
-        std::string name = candidateName(base, attempt);
-        struct stat st {};
-        if (lstat((dirPath(dir) + "/" + name).c_str(), &st) != 0) return false;
-        if (st.st_dev == file.device && st.st_ino == file.inode) {
-            file.placedAs = name;
-            return true;
-        }
-    }
-    return false;
-}
-
-void notePlaced(const std::string& dir, TransferRun& run) {
-    bool allFound = true;
-    for (ArrivedFile& file : run.arrived)
-        if (!findPlaced(dir, file)) allFound = false;
-    if (allFound) return;
-    DIR* d = opendir(dirPath(dir).c_str());
-    if (d == nullptr) return;
-    std::map<std::pair<dev_t, ino_t>, std::string> names;
-    int fd = dirfd(d);
-    while (dirent* entry = readdir(d)) {
-        struct stat st {};
-        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            names[{st.st_dev, st.st_ino}] = entry->d_name;
-    }
-    closedir(d);
-    for (ArrivedFile& file : run.arrived) {
-        auto found = names.find({file.device, file.inode});
-        if (found != names.end()) file.placedAs = found->second;
-    }
+std::string resumeNotDone(const TransferRun& run) {
+    for (const SettledFile& file : run.arrived)
+        if (file.placedAs.empty() && !file.partial.empty()) return file.name;
+    return "";
 }

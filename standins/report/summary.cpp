@@ -28,7 +28,7 @@ std::vector<std::string> summaryLines(const TransferReport& report) {
         line += ", " + file.result;
         // A name as the peer sent it may hold control bytes: never raw to the terminal.
         lines.push_back(printableName(line));
-        if (file.good) {
+        if (file.good && !file.recovered) {
             ++moved;
             if (file.bytes > 0) total += file.bytes;
         }

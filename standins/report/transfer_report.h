@@ -12,6 +12,7 @@ struct FileReport {
     std::int64_t bytes = -1; // -1: not known
     std::string result;      // "received", "sent", "kept as NAME.0", "not sent", ...
     bool good = false;
+    bool recovered = false; // left by an interrupted receive and settled by this run
 };
 
 struct TransferReport {

@@ -20,15 +20,6 @@ struct TransferJob {
     std::string asName;             // a Kermit receive of one named file
 };
 
-struct ArrivedFile {
-    std::string name;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int64_t bytes = 0;
-    timespec modified{};
-    std::string placedAs; // its name in the receive directory; empty: not kept
-};
-
 struct TransferRun {
     bool refused = true;             // ended before the protocol program ran
     std::string reason;              // why, for a refusal
@@ -39,13 +30,12 @@ struct TransferRun {
     bool lineIsTerminal = false;
     int status = 1;
     bool stalled = false;
-    std::vector<ArrivedFile> arrived; // a receive
+    std::vector<SettledFile> arrived;   // a receive: what became of each file
+    std::vector<SettledFile> recovered; // what an interrupted receive here left, settled now
 };
 
-// Before the area is closed: the files received (a resume's copies that were left alone
-// are not); after: the names they were given in the receive directory.
-void noteArrivals(const ReceiveArea& area, TransferRun& run);
-void notePlaced(const std::string& dir, TransferRun& run);
+// A resume that did not give the user the file (dropped, or nothing added): its name.
+std::string resumeNotDone(const TransferRun& run);
 
 // The report of the run: the outcome, and file by file what became of each; status is the
 // run's exit status. The time it took is the caller's to fill in.

@@ -1,11 +1,13 @@
 #include "standins/run/zfile_names.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr unsigned char zpad = '*', zdle = 0x18, zbin = 'A', zbin32 = 'C', zfile = 4;
-constexpr std::size_t longestName = 1024;
+constexpr std::size_t longestName = 1024, longestInfo = 256;
 
-enum State { idle, pad, dle, type, header, data };
+enum State { idle, pad, dle, type, header, data, info };
 
 // The byte a ZDLE escape stands for; -1 for the end of a subpacket or a frame.
 int unescape(unsigned char c) {
@@ -17,8 +19,25 @@ int unescape(unsigned char c) {
 
 } // namespace
 
-void scanZfileNames(ZfileScan& scan, const unsigned char* bytes, std::size_t length,
-                    std::vector<std::string>& names) {
+void parseZfileInfo(const std::string& info, ZfileHeader& header) {
+    std::size_t at = 0;
+    auto number = [&](int base, std::int64_t& value) {
+        while (at < info.size() && info[at] == ' ')
+            ++at;
+        std::int64_t n = 0;
+        std::size_t start = at;
+        while (at < info.size() && info[at] >= '0' && info[at] < '0' + base &&
+               n < (INT64_MAX - base) / base)
+            n = n * base + (info[at++] - '0');
+        bool whole = at > start && (at == info.size() || info[at] == ' ');
+        if (whole) value = n;
+        return whole;
+    };
+    if (number(10, header.size)) number(8, header.date);
+}
+
+void scanZfileHeaders(ZfileScan& scan, const unsigned char* bytes, std::size_t length,
+                      std::vector<ZfileHeader>& headers) {
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = bytes[i];
         if (scan.state == idle || scan.state == pad) {
@@ -48,13 +67,33 @@ void scanZfileNames(ZfileScan& scan, const unsigned char* bytes, std::size_t len
         if (scan.state == type) {
             scan.state = value == zfile ? header : idle;
             scan.name.clear();
+            scan.info.clear();
         } else if (scan.state == header) {
             if (--scan.left == 0) scan.state = data;
-        } else if (value <= 0 || scan.name.size() == longestName) {
-            if (value == 0 && !scan.name.empty()) names.push_back(scan.name);
-            scan.state = idle;
+        } else if (scan.state == data) {
+            if (value <= 0 || scan.name.size() == longestName) {
+                scan.state = value == 0 && !scan.name.empty() ? info : idle;
+            } else {
+                scan.name += static_cast<char>(value);
+            }
+        } else if (value <= 0 || scan.info.size() == longestInfo ||
+                   !(value == ' ' || (value >= '0' && value <= '9'))) {
+            // The end of the subpacket, or of the fields: the header is whole.
+            ZfileHeader found;
+            found.name = scan.name;
+            parseZfileInfo(scan.info, found);
+            headers.push_back(found);
+            scan.state = c == zpad ? pad : idle;
         } else {
-            scan.name += static_cast<char>(value);
+            scan.info += static_cast<char>(value);
         }
     }
+}
+
+void scanZfileNames(ZfileScan& scan, const unsigned char* bytes, std::size_t length,
+                    std::vector<std::string>& names) {
+    std::vector<ZfileHeader> headers;
+    scanZfileHeaders(scan, bytes, length, headers);
+    for (const ZfileHeader& found : headers)
+        names.push_back(found.name);
 }

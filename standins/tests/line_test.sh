@@ -127,12 +127,16 @@ holds_entries() {
     [ -n "$(find "$1" -mindepth 1 -maxdepth 1 -print -quit)" ]
 }
 
-# Nothing of a receive is left in dir but the files named.
+# Nothing of a receive is left in dir but the files named (and the user's hidden directory
+# of receive areas when it holds only the records of partial files).
 expect_only() {
     local dir=$1
     shift
-    local found
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+    local found records=()
+    if [ -z "$(find "$dir"/.kestra-receive-* -mindepth 1 ! -name 'partial-*' -print -quit 2>/dev/null)" ]; then
+        records=(! -name ".kestra-receive-*")
+    fi
+    found=$(find "$dir" -mindepth 1 -maxdepth 1 "${records[@]}" -printf '%f\n' | sort | tr '\n' ' ')
     local wanted=
     [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
     [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
@@ -253,8 +257,9 @@ no_overwrite)
     standin dsz.com port 1 rz -r "$work/in"
     far_wait
     same "$work/longer" "$work/in/Second File.bin"
-    expect_message "the file Second File.bin here is not the beginning of the one sent"
-    expect_only "$work/in" first.bin first.bin.0 "Second File.bin"
+    same "$work/out/Second File.bin" "$work/in/Second File.bin.0"
+    expect_message "Second File.bin already exists; the received file is kept as Second File.bin.0"
+    expect_only "$work/in" first.bin first.bin.0 "Second File.bin" "Second File.bin.0"
     ;;
 ymodem_send)
     start_line
@@ -527,6 +532,8 @@ full_disk)
     expect_only "$work/in" first.bin
     # Room made, the resume continues it.
     mount -o remount,size=2m "$work/in" || fail "cannot make room"
+    # What the sender said after rz was gone (its cancel among it) is not for the next run.
+    timeout 1 cat "$near" > /dev/null
     far "$work/farout" sz -b first.bin
     standin dsz.com port 1 rz -r "$work/in"
     expect_status 0

@@ -80,49 +80,138 @@ TEST(StandinReceiveArea, ReceivedFilesNeverReplaceExistingOnes) {
     EXPECT_EQ(get(dir.path + "/C"), "fresh");
 }
 
-TEST(StandinReceiveArea, ResumeContinuesPartialFilesOnly) {
+// A receive cut off in the middle of a file: what arrived is kept and recorded.
+void leavePartial(const std::string& dir, const std::string& name, const std::string& part,
+                  std::int64_t sentSize, std::int64_t sentDate) {
+    ReceiveArea area;
+    ASSERT_TRUE(openReceiveArea(dir, false, area));
+    ASSERT_TRUE(noteFileHeader(area, name, sentSize, sentDate));
+    put(area.scratch + "/" + name, part);
+    closeReceiveArea(area);
+}
+
+const FileFate* fateOf(const ReceiveArea& area, const std::string& name) {
+    for (const SettledFile& file : area.settled)
+        if (file.name == name) return &file.fate;
+    return nullptr;
+}
+
+TEST(StandinReceiveArea, AResumeExtendsOnlyAPartialRecordedAsThisFile) {
     TempDir dir;
-    put(dir.path + "/partial", "12345");
-    put(dir.path + "/rewritten", "original text");
-    put(dir.path + "/replaced", "abc");
-    put(dir.path + "/untouched", "same");
-    put(dir.path + "/resent", "whole");
+    testing::internal::CaptureStderr();
+    leavePartial(dir.path, "partial", "12345", 9, 1700000000);
+    leavePartial(dir.path, "dated", "abc", 9, 1700000000);
+    leavePartial(dir.path, "changed", "abc", 9, 1700000000);
+    put(dir.path + "/changed", "abcd");              // the user's own since
+    put(dir.path + "/tool", std::string(4096, 'x')); // never a partial
     put(dir.path + "/bystander", "not sent");
     ReceiveArea area;
     ASSERT_TRUE(openReceiveArea(dir.path, true, area));
     EXPECT_TRUE(names(area.scratch).empty()); // nothing is copied before the sender names it
-    // As the sender names them; a directory in the name is dropped, a name twice copied once.
-    for (const char* sent : {"partial", "sub/rewritten", "replaced", "untouched", "resent",
-                             "resent", "new", "..", "."})
-        EXPECT_TRUE(keepResumeCopy(area, sent)) << sent;
-    EXPECT_EQ(names(area.scratch),
-              (std::set<std::string>{"partial", "rewritten", "replaced", "untouched", "resent"}));
+    EXPECT_TRUE(noteFileHeader(area, "sub/partial", 9, 1700000000));
+    EXPECT_TRUE(noteFileHeader(area, "dated", 9, 1700000001));
+    EXPECT_TRUE(noteFileHeader(area, "changed", 9, 1700000000));
+    EXPECT_TRUE(noteFileHeader(area, "tool", 4200, 1700000000));
+    EXPECT_TRUE(noteFileHeader(area, "..", 1, 0));
+    EXPECT_EQ(names(area.scratch), (std::set<std::string>{"partial"}));
     EXPECT_EQ(get(area.scratch + "/partial"), "12345");
     std::uint64_t before = receiveAreaSignature(area);
-    // What a resuming receiver may do to the files it finds.
+    // What the resuming receiver makes of them: the partial continued, the others whole.
     put(area.scratch + "/partial", "123456789");
-    put(area.scratch + "/rewritten", "other content");
-    put(area.scratch + "/replaced", "xyz and more");
-    put(area.scratch + "/resent", "whole");
-    put(area.scratch + "/new", "n");
+    put(area.scratch + "/dated", "ABCDEFGHI");
+    put(area.scratch + "/changed", "ABCDEFGHI");
+    put(area.scratch + "/tool", std::string(4200, 'p'));
     EXPECT_NE(receiveAreaSignature(area), before);
     closeReceiveArea(area);
-    EXPECT_EQ(names(dir.path), (std::set<std::string>{"partial", "rewritten", "replaced",
-                                                      "untouched", "resent", "new", "bystander"}));
+    std::string said = testing::internal::GetCapturedStderr();
+    std::set<std::string> found = names(dir.path);
+    found.erase(userAreas("").substr(2));
+    EXPECT_EQ(found, (std::set<std::string>{"partial", "dated", "dated.0", "changed", "changed.0",
+                                            "tool", "tool.0", "bystander"}));
     EXPECT_EQ(get(dir.path + "/partial"), "123456789");
-    EXPECT_EQ(get(dir.path + "/rewritten"), "original text");
-    EXPECT_EQ(get(dir.path + "/replaced"), "abc");
-    EXPECT_EQ(get(dir.path + "/untouched"), "same");
-    EXPECT_EQ(get(dir.path + "/resent"), "whole");
-    EXPECT_EQ(get(dir.path + "/bystander"), "not sent");
+    EXPECT_EQ(get(dir.path + "/dated"), "abc");
+    EXPECT_EQ(get(dir.path + "/changed"), "abcd");
+    EXPECT_EQ(get(dir.path + "/tool"), std::string(4096, 'x'));
+    EXPECT_EQ(get(dir.path + "/tool.0"), std::string(4200, 'p'));
+    ASSERT_NE(fateOf(area, "partial"), nullptr);
+    EXPECT_EQ(*fateOf(area, "partial"), FileFate::Resumed);
+    for (const SettledFile& file : area.settled) {
+        if (file.name == "partial") {
+            EXPECT_EQ(file.resumedFrom, 5);
+        } else {
+            EXPECT_FALSE(file.note.empty()) << file.name;
+        }
+    }
+    // Whole now: nothing is left recorded but the partials that were not resumed.
+    EXPECT_EQ(names(userAreas(dir.path)).size(), 2u) << said;
+}
+
+TEST(StandinReceiveArea, AResumeThatRewritesThePartialIsDropped) {
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    std::string part(1500, 'a');
+    leavePartial(dir.path, "mixed", part, 3000, 1700000000);
+    leavePartial(dir.path, "idle", part, 3000, 1700000000);
+    leavePartial(dir.path, "anew", part, 3000, 1700000000);
+    ReceiveArea area;
+    ASSERT_TRUE(openReceiveArea(dir.path, true, area));
+    for (const char* name : {"mixed", "idle", "anew"})
+        EXPECT_TRUE(noteFileHeader(area, name, 3000, 1700000000));
+    // lrzsz resumes at the last whole KiB: the bytes after it are the sender's.
+    put(area.scratch + "/mixed", std::string(1024, 'a') + std::string(1976, 'b'));
+    put(area.scratch + "/anew", std::string(3000, 'c'));
+    closeReceiveArea(area);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get(dir.path + "/mixed"), part);
+    EXPECT_EQ(get(dir.path + "/idle"), part);
+    EXPECT_EQ(get(dir.path + "/anew"), part);
+    EXPECT_EQ(get(dir.path + "/anew.0"), std::string(3000, 'c'));
+    EXPECT_EQ(*fateOf(area, "mixed"), FileFate::Mixed);
+    EXPECT_EQ(*fateOf(area, "idle"), FileFate::NothingAdded);
+    EXPECT_EQ(*fateOf(area, "anew"), FileFate::MoveIn);
+    EXPECT_NE(said.find("mixed is not resumed: " + dir.path + "/mixed is not the beginning"),
+              std::string::npos)
+        << said;
+}
+
+TEST(StandinReceiveArea, ADateThatCannotBeTrueGivesTheTimeOfArrival) {
+    TempDir dir;
+    ReceiveArea area;
+    ASSERT_TRUE(openReceiveArea(dir.path, false, area));
+    struct Case {
+        const char* name;
+        time_t date;
+        bool kept;
+    } const cases[] = {{"old", 1000000000, true},
+                       {"future", 15000000000, false},
+                       {"epoch", 0, false},
+                       {"nineteen79", 315532799, false}};
+    for (const Case& c : cases) {
+        put(area.scratch + "/" + c.name, "x");
+        timespec times[2] = {{c.date, 0}, {c.date, 0}};
+        utimensat(AT_FDCWD, (area.scratch + "/" + c.name).c_str(), times, 0);
+    }
+    closeReceiveArea(area);
+    time_t now = time(nullptr);
+    for (const Case& c : cases) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir.path + "/" + c.name).c_str(), &st), 0);
+        if (c.kept) {
+            EXPECT_EQ(st.st_mtime, c.date) << c.name;
+        } else {
+            EXPECT_LE(std::abs(st.st_mtime - now), 60) << c.name;
+        }
+    }
 }
 
 TEST(StandinReceiveArea, OnlyAResumeCopies) {
     TempDir dir;
-    put(dir.path + "/A", "old");
+    testing::internal::CaptureStderr();
+    leavePartial(dir.path, "A", "ol", 3, 1700000000);
+    testing::internal::GetCapturedStderr();
     ReceiveArea area;
     ASSERT_TRUE(openReceiveArea(dir.path, false, area));
-    EXPECT_TRUE(keepResumeCopy(area, "A"));
+    EXPECT_TRUE(noteFileHeader(area, "A", 3, 1700000000));
     EXPECT_TRUE(names(area.scratch).empty());
     closeReceiveArea(area);
 }
@@ -135,39 +224,58 @@ TEST(StandinReceiveArea, RefusesADirectoryItCannotWrite) {
 
 // A stand-in killed in the middle of a receive leaves its area; the next receive in that
 // directory moves the files in as the killed run would have, and says so.
+// A stand-in killed in the middle of a receive leaves its area; the next receive in that
+// directory settles it as the killed run would have, and says so. Only a copy the run
+// recorded as a resume's continues a file here; whatever else arrived is kept beside the
+// files of its name, never dropped.
 TEST(StandinLeftoverArea, TheNextReceiveRecoversIt) {
     TempDir dir;
+    testing::internal::CaptureStderr();
+    leavePartial(dir.path, "RESUMED", "first half", 30, 1700000000);
     const std::string left = userAreas(dir.path) + "/dead01";
-    ASSERT_EQ(mkdir(userAreas(dir.path).c_str(), 0700), 0);
     ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
     put(left + "/NEW.DAT", "partly received");
-    put(dir.path + "/RESUMED", "first half");
+    copyAsAResumeDoes(dir.path + "/RESUMED", left + "/RESUMED");
+    // The killed run's record: the sender's last file, copied for the resume.
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path + "/RESUMED").c_str(), &st), 0);
+    PartialRecord record;
+    record.sentName = "RESUMED";
+    record.sentSize = 30;
+    record.sentDate = 1700000000;
+    record.placedAs = "RESUMED";
+    record.device = st.st_dev;
+    record.inode = st.st_ino;
+    record.size = st.st_size;
+    record.modifiedSeconds = st.st_mtim.tv_sec;
+    record.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    record.copied = true;
+    put(left + ".rec", formatPartialRecord(record));
     put(left + "/RESUMED", "first half, second half");
     put(dir.path + "/COPIED", "as it was");
     copyAsAResumeDoes(dir.path + "/COPIED", left + "/COPIED");
-    put(dir.path + "/OTHER", "a file of its own");
+    put(dir.path + "/OTHER", "a file of its own, 20 bytes");
     put(left + "/OTHER", "something else entirely, and longer");
 
-    testing::internal::CaptureStderr();
-    ReceiveArea area;
-    ASSERT_TRUE(openReceiveArea(dir.path, false, area));
+    std::vector<SettledFile> recovered = recoverLeftoverAreas(dir.path);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("an interrupted transfer left files in " + left), std::string::npos)
         << said;
-
+    EXPECT_EQ(recovered.size(), 4u);
     std::set<std::string> found = names(dir.path);
-    // The new run's own area is the only one left.
-    EXPECT_EQ(names(userAreas(dir.path)),
-              (std::set<std::string>{area.scratch.substr(area.scratch.rfind('/') + 1)}));
     found.erase(userAreas("").substr(2));
-    EXPECT_EQ(found, (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "OTHER"}));
+    EXPECT_EQ(found, (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "COPIED.0", "OTHER",
+                                            "OTHER.0"}));
     EXPECT_EQ(get(dir.path + "/NEW.DAT"), "partly received");
     EXPECT_EQ(get(dir.path + "/RESUMED"), "first half, second half");
     EXPECT_EQ(get(dir.path + "/COPIED"), "as it was");
-    EXPECT_EQ(get(dir.path + "/OTHER"), "a file of its own");
-    closeReceiveArea(area);
-    // The directory of the areas goes with the last one.
-    EXPECT_EQ(names(dir.path), (std::set<std::string>{"NEW.DAT", "RESUMED", "COPIED", "OTHER"}));
+    EXPECT_EQ(get(dir.path + "/COPIED.0"), "as it was");
+    EXPECT_EQ(get(dir.path + "/OTHER"), "a file of its own, 20 bytes");
+    EXPECT_EQ(get(dir.path + "/OTHER.0"), "something else entirely, and longer");
+    // What is left is the record of the partial, resumed further but not yet whole.
+    std::set<std::string> records = names(userAreas(dir.path));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(*records.begin(), partialRecordName("RESUMED"));
 }
 
 // What holds the name of the areas' directory and is not the user's own directory is
@@ -209,14 +317,14 @@ TEST(StandinLeftoverArea, TheAreaOfARunningStandinIsLeftAlone) {
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    recoverLeftoverAreas(dir.path);
+    EXPECT_TRUE(recoverLeftoverAreas(dir.path).empty());
     EXPECT_EQ(names(dir.path), (std::set<std::string>{userAreas("").substr(2)}));
     EXPECT_EQ(names(busy), (std::set<std::string>{"INCOMING"}));
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     // Once its stand-in is gone, it is a leftover like any other.
     testing::internal::CaptureStderr();
-    recoverLeftoverAreas(dir.path);
+    EXPECT_EQ(recoverLeftoverAreas(dir.path).size(), 1u);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(names(dir.path), (std::set<std::string>{"INCOMING"}));
 }

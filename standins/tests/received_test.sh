@@ -18,7 +18,7 @@ mounts=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
     wait 2>/dev/null
-    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    [ -n "${KEEP_WORK:-}" ] || for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -123,13 +123,16 @@ same() {
     cmp -s "$1" "$2" || fail "$2 differs from $1"
 }
 
-# Nothing of a receive is left in dir but the files named (the user's hidden directory of
-# receive areas aside, which keeps the records of partial files).
+# Nothing of a receive is left in dir but the files named (and the user's hidden directory
+# of receive areas when it holds only the records of partial files).
 expect_only() {
     local dir=$1
     shift
-    local found
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 ! -name ".kestra-receive-*" -printf '%f\n' | sort | tr '\n' ' ')
+    local found records=()
+    if [ -z "$(find "$dir"/.kestra-receive-* -mindepth 1 ! -name 'partial-*' -print -quit 2>/dev/null)" ]; then
+        records=(! -name ".kestra-receive-*")
+    fi
+    found=$(find "$dir" -mindepth 1 -maxdepth 1 "${records[@]}" -printf '%f\n' | sort | tr '\n' ' ')
     local wanted=
     [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
     [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
@@ -188,6 +191,28 @@ full_disk_sizes)
             echo "$protocol $pair: kept $(stat -c %s "$work/in/big.bin")"
         done
     done
+    ;;
+full_disk_resume)
+    # The part a full disk kept is recorded, and resumed once there is room.
+    small_disk "$work/in" 128k || skip "a small file system needs root and tmpfs"
+    head -c 300000 /dev/urandom > "$work/farout/big.bin"
+    start_line
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 1
+    wait "$far_pid"
+    kept=$(stat -c %s "$work/in/big.bin")
+    mount -o remount,size=2m "$work/in" || fail "cannot make room"
+    # What the sender said after rz was gone (its cancel among it) is not for the next run.
+    timeout 1 cat "$near" > /dev/null
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farout/big.bin" "$work/in/big.bin"
+    expect_message "big.bin: 300000 bytes, $work/in/big.bin, resumed from $kept bytes"
+    expect_log "$work/in/big.bin${tab}300000${tab}"
+    expect_only "$work/in" big.bin
     ;;
 *)
     fail "no case $case_name"

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +147,84 @@ TEST_F(PaintPage, RowsArePositionedNotWrapped) {
 TEST_F(PaintPage, OnlyPageZero) {
     EXPECT_EQ(paintPage(memory, kPageBytes, kPageBytes + 100, 80, 25, 0x07), "");
     EXPECT_EQ(paintPage(memory, 10, 10, 80, 25, 0x07), "");
+}
+
+// The paint cell by cell, as the rules above say it: each row positioned, the colours
+// changed where they change, every glyph in its UTF-8 form.
+std::string plainPaint(const unsigned char* memory, std::size_t first, std::size_t last,
+                       int columns, int rows, unsigned char restore) {
+    last = std::min(last, kPageBytes);
+    const std::size_t endCell = (last + 1) / 2;
+    std::string out;
+    bool painted = false;
+    unsigned char attribute = 0;
+    for (std::size_t cell = first / 2; cell < endCell; ++cell) {
+        const int row = static_cast<int>(cell / 80), column = static_cast<int>(cell % 80);
+        if (row >= rows || column >= columns) continue;
+        if (!painted) out += kSave;
+        if (!painted || column == 0 || cell == first / 2) out += cup(row + 1, column + 1);
+        if (!painted || memory[cell * 2 + 1] != attribute) {
+            attribute = memory[cell * 2 + 1];
+            out += sgrForAttribute(attribute);
+        }
+        painted = true;
+        out += cp437ToUtf8(memory[cell * 2]);
+    }
+    return painted ? out + kRestore + sgrForAttribute(restore) : "";
+}
+
+// Plain text is painted four cells at a time: every glyph and colour change, at every place
+// in such a group of four, comes out as the cell-by-cell paint has it.
+TEST_F(PaintPage, TheSameBytesAsCellByCell) {
+    unsigned random = 12345;
+    auto next = [&random] { return (random = random * 1103515245 + 12345) >> 16; };
+    struct Page {
+        const char* name;
+        std::function<void(int, int)> fill;
+    };
+    const Page pages[] = {
+        {"plain text",
+         [&](int r, int c) { put(r, c, static_cast<char>(' ' + (r * 80 + c) % 95), 0x1F); }},
+        {"every byte in every colour",
+         [&](int r, int c) {
+             put(r, c, static_cast<char>((r * 80 + c) % 256),
+                 static_cast<unsigned char>((r * 80 + c) / 7));
+         }},
+        {"the edges of ASCII among text",
+         [&](int r, int c) {
+             const char edges[] = {'\x00', '\x1f', ' ', '~', '\x7f', '\x80', '\xff', 'a'};
+             put(r, c, (r * 80 + c) % 11 == 0 ? edges[(r + c) % 8] : 'x', 0x07);
+         }},
+        {"colour changes at every place",
+         [&](int r, int c) { put(r, c, 'm', (r * 80 + c) % (r % 9 + 2) == 0 ? 0x4E : 0x07); }},
+        {"random",
+         [&](int r, int c) {
+             const unsigned v = next();
+             put(r, c, static_cast<char>(v % 4 == 0 ? v >> 8 : ' ' + v % 95),
+                 static_cast<unsigned char>(v % 3 == 0 ? v >> 4 : 0x17));
+         }},
+    };
+    const struct {
+        std::size_t first, last;
+        int columns, rows;
+    } ranges[] = {{0, kPageBytes, 80, 25},
+                  {1, kPageBytes, 80, 25},
+                  {3, 2001, 80, 25},
+                  {162, 171, 80, 25},
+                  {7, 3999, 77, 23},
+                  {0, kPageBytes, 5, 3},
+                  {at(4, 75), at(7, 3), 80, 25},
+                  {0, kPageBytes, 200, 60}};
+    for (const Page& page : pages) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                page.fill(r, c);
+        for (const auto& range : ranges)
+            EXPECT_EQ(paintPage(memory, range.first, range.last, range.columns, range.rows, 0x07),
+                      plainPaint(memory, range.first, range.last, range.columns, range.rows, 0x07))
+                << page.name << ", bytes " << range.first << " to " << range.last << " on "
+                << range.columns << "x" << range.rows;
+    }
 }
 
 class LoadScreenImage : public ScratchDirectory {
