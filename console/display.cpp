@@ -57,6 +57,7 @@ void clearScreen() {
         memory[cell] = ' ';
         memory[cell + 1] = attribute;
     }
+    noteDisplayMemoryChange();
     holdClear(sgrForColours(current.foreground, current.background));
 }
 

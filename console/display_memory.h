@@ -10,3 +10,8 @@ constexpr std::size_t kPageBytes = kScreenColumns * kScreenRows * 2;
 
 // The 32 KiB of display memory.
 unsigned char* displayMemory();
+
+// Every writer of display memory counts its change here: what was painted from it holds
+// while the count stays the same.
+void noteDisplayMemoryChange();
+unsigned long displayMemoryChanges();

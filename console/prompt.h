@@ -1,3 +1,4 @@
+// The reply line under a prompt: typed, edited a key at a time, and taken when Enter ends it.
 #pragma once
 #include "console/where.h"
 

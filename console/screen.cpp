@@ -17,6 +17,18 @@ namespace {
 
 unsigned long repaints = 0;
 
+// The paint of the whole page as last written, kept for a repaint of the same display
+// memory on a terminal of the same size: the text it was written in, the paint at its end.
+struct KeptPaint {
+    std::string text;
+    std::size_t size = 0; // the paint's bytes, the last of `text`
+    int columns = 0, rows = 0;
+    unsigned char restoreAttribute = 0;
+    unsigned long memoryChanges = 0;
+    bool valid = false;
+};
+KeptPaint kept;
+
 constexpr const char* kSaveCursor = "\0337";    // ESC 7
 constexpr const char* kRestoreCursor = "\0338"; // ESC 8
 
@@ -169,13 +181,36 @@ unsigned long screenRepaints() {
     return repaints;
 }
 
+namespace {
+// Writes the paint of the whole page and keeps it. writeOutTaking only puts the held bytes
+// in front of it, so it stays the end of the text written, which is kept as it is: no copy.
+void writeWholePagePaint(std::string&& paint, TerminalSize size, unsigned char restoreAttribute) {
+    const std::size_t paintSize = paint.size();
+    writeOutTaking(std::move(paint));
+    kept.text = std::move(paint);
+    kept.size = paintSize;
+    kept.columns = size.columns;
+    kept.rows = size.rows;
+    kept.restoreAttribute = restoreAttribute;
+    kept.memoryChanges = displayMemoryChanges();
+    kept.valid = kept.text.size() >= paintSize;
+}
+} // namespace
+
 void repaintScreen() {
     ++repaints;
     const TerminalSize size = terminalSize();
     const Colours colours = currentColours();
+    const unsigned char restore = attributeOf(colours);
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
-    writeOutTaking(
-        paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, attributeOf(colours)));
+    if (kept.valid && kept.memoryChanges == displayMemoryChanges() &&
+        kept.columns == size.columns && kept.rows == size.rows &&
+        kept.restoreAttribute == restore) {
+        writeOut(std::string_view(kept.text).substr(kept.text.size() - kept.size));
+        return;
+    }
+    writeWholePagePaint(paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, restore),
+                        size, restore);
 }
 
 namespace {
@@ -209,9 +244,11 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
                 std::min<std::size_t>(first + piece.size() - at, header.length);
             const std::size_t from = std::max(first, whole.imageOffset);
             const std::size_t to = std::min(last, whole.imageOffset + whole.count);
-            if (from < to)
+            if (from < to) {
                 std::memcpy(displayMemory() + whole.memoryOffset + (from - whole.imageOffset),
                             bytes + at + (from - first), to - from);
+                noteDisplayMemoryChange();
+            }
             got += last - first;
             return got < need ? need - got : 0;
         },
@@ -228,10 +265,16 @@ void loadScreenImage(std::string_view fileName, Where where) {
     const bool whole = copyImage(fileName, placed, where);
     if (placed.count > 0) {
         const TerminalSize size = terminalSize();
+        const unsigned char restore = attributeOf(currentColours());
         std::string paint =
             paintPage(displayMemory(), placed.memoryOffset, placed.memoryOffset + placed.count,
-                      size.columns, size.rows, attributeOf(currentColours()));
-        if (!paint.empty()) writeOutTaking(std::move(paint));
+                      size.columns, size.rows, restore);
+        if (!paint.empty()) {
+            if (placed.memoryOffset == 0 && placed.count >= kPageBytes)
+                writeWholePagePaint(std::move(paint), size, restore); // as a repaint would
+            else
+                writeOutTaking(std::move(paint));
+        }
     }
     if (!whole) failureStop(Failure::BadFileMode, where);
 }

@@ -75,20 +75,20 @@ bool copyStream(int in, int out, const std::string& from, const std::string& to)
 }
 
 // The target of a copy, looked at before it is opened.
-enum class Target { absent, file, refused };
+enum class Target { Absent, File, Refused };
 
 Target examineTarget(const std::string& to) {
     struct stat link, st;
-    if (lstat(to.c_str(), &link) != 0) return Target::absent;
+    if (lstat(to.c_str(), &link) != 0) return Target::Absent;
     if (stat(to.c_str(), &st) != 0) {
         complain("Cannot create " + to + ": it is a symbolic link to nothing");
-        return Target::refused;
+        return Target::Refused;
     }
     if (!S_ISREG(st.st_mode)) {
         complain("Not a file - " + to);
-        return Target::refused;
+        return Target::Refused;
     }
-    return Target::file;
+    return Target::File;
 }
 
 // One file to one file, overwriting `to`; the file is never truncated when
@@ -114,14 +114,14 @@ bool copyHeldFile(const std::string& from, const std::string& to) {
         return false;
     }
     Target found = examineTarget(to);
-    if (found == Target::refused) {
+    if (found == Target::Refused) {
         close(in);
         return false;
     }
     // A new file is made with O_EXCL, so never through a link.
     mode_t permissions = source.st_mode & 0777;
     int flags =
-        O_WRONLY | O_NONBLOCK | O_CLOEXEC | (found == Target::absent ? O_CREAT | O_EXCL : 0);
+        O_WRONLY | O_NONBLOCK | O_CLOEXEC | (found == Target::Absent ? O_CREAT | O_EXCL : 0);
     int out = open(to.c_str(), flags, permissions);
     if (out < 0) {
         complain("Cannot create " + to + ": " + reason());
@@ -138,13 +138,13 @@ bool copyHeldFile(const std::string& from, const std::string& to) {
     }
     // The name that is removed when the copy fails: the file itself, not a link to it.
     std::string written = to;
-    if (found == Target::file) {
+    if (found == Target::File) {
         char* real = realpath(to.c_str(), nullptr);
         if (real != nullptr) written = real;
         std::free(real);
     }
     // From here on the target is no longer what it was (or is new): a failure removes it.
-    bool changed = ok && (found == Target::absent || ftruncate(out, 0) == 0);
+    bool changed = ok && (found == Target::Absent || ftruncate(out, 0) == 0);
     if (ok && (!changed || fchmod(out, permissions) != 0)) {
         complain("Cannot write " + to + ": " + reason());
         ok = false;

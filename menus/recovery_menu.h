@@ -7,7 +7,7 @@ namespace recovery {
 inline constexpr Transfer kRows[] = {
 //   keys    name           command                                  question ending          staged (when stagedDsz is set)
     {"1",    "Lynx resume", "lynx r /{port} /r /s {receiveDir}",     {},      Ending::Finish, {}},
-    {"2",    "DSZ resume",  "dsz port {port} rz -r {dszReceiveDir}", {},      Ending::Finish, {StagedKind::Receive, " rz -r", "dsz.com"}},
+    {"2",    "DSZ resume",  "dsz port {port} rz -r {dszReceiveDir}", {},      Ending::Finish, {StagedKind::Receive, "dsz port {port} rz -r", "dsz.com"}},
     {"\x1b", "Quit",        {},                                      {},      Ending::Finish, {}},
 };
 // clang-format on

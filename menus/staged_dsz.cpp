@@ -11,24 +11,24 @@
 // there) gets no copy, and nothing is deleted there afterwards: only the file that
 // this run's copy made is.
 
-void stagedReceive(const Settings& settings, std::string_view options, std::string_view copyName) {
+void stagedReceive(const Settings& settings, const Command& command, std::string_view copyName) {
     copyDszForStage(settings.homeDir + "\\dsz.com", settings.dszStageDir, copyName,
                     "copy " + settings.homeDir + "\\dsz.com " + settings.dszStageDir);
     changeDir(settings.dszStageDir);
-    runTransferCommand("dsz port " + settings.portNumber + std::string(options));
+    runTransferCommand(buildCommandLine(command, lineValuesFrom(settings)));
     deleteDszCopy();
     changeDir(settings.homeDir);
     finishStagedRun();
 }
 
-void stagedSend(const Settings& settings, std::string_view options) {
+void stagedSend(const Settings& settings, const Command& command, LineValues values) {
     clearScreen();
     std::string sendDir = promptLine("What is the pathname for the files you wish to upload?");
     // The copy comes from the starting directory.
     copyDszForStage("dsz.com", sendDir, "dsz.com", "copy dsz.com " + sendDir);
     changeDir(sendDir);
-    std::string names = promptLine("Filename(s)");
-    runTransferCommand("dsz port " + settings.portNumber + std::string(options) + names);
+    values.fileList = promptLine("Filename(s)");
+    runTransferCommand(buildCommandLine(command, values));
     deleteDszCopy();
     changeDir(settings.homeDir);
     finishStagedRun();

@@ -50,8 +50,8 @@ namespace {
 
 [[noreturn]] void runStaged(const Staged& staged, const Settings& settings) {
     switch (staged.kind) {
-    case StagedKind::Receive: stagedReceive(settings, staged.options, staged.copyName);
-    case StagedKind::Send: stagedSend(settings, staged.options);
+    case StagedKind::Receive: stagedReceive(settings, staged.command, staged.copyName);
+    case StagedKind::Send: stagedSend(settings, staged.command, lineValuesFrom(settings));
     case StagedKind::None: break;
     }
     finishStagedRun();

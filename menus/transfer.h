@@ -17,11 +17,12 @@ enum class Ending {
 };
 
 // How a DSZ entry runs instead when stagedDsz is set: DSZ copied into the directory
-// of the transfer and run there with `options`; a receive deletes `copyName` after.
+// of the transfer and run there with `command`, which names no directory ({fileList}
+// for a send: the names asked for there); a receive deletes `copyName` after.
 enum class StagedKind { None, Receive, Send };
 struct Staged {
     StagedKind kind = StagedKind::None;
-    Text<7> options = {};
+    Command command = {};
     Text<12> copyName = {}; // a DOS name
 };
 
@@ -41,12 +42,14 @@ struct TransferMenu {
 };
 
 // Whether the rows hold together: a question exactly where the command takes its
-// answer, a staged form only for commands, and no key in two rows.
+// answer, a staged form only for commands and with a command of its own, and no key in
+// two rows.
 constexpr bool rowsAreSound(std::span<const Transfer> rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Transfer& row = rows[i];
         if (row.question.empty() == row.command.takes(Value::Answer)) return false;
         if (row.command.empty() && row.staged.kind != StagedKind::None) return false;
+        if (row.staged.command.empty() != (row.staged.kind == StagedKind::None)) return false;
         for (std::size_t j = i + 1; j < rows.size(); ++j)
             for (char key : std::string_view(row.keys))
                 if (std::string_view(rows[j].keys).find(key) != std::string_view::npos)

@@ -43,7 +43,7 @@ void closeAllBut(std::array<int, 4> keep) {
     closeRange(next, ~0U);
 }
 
-enum State { ground, escape, escapeIntermediate, csi, text, textEscape, utf8 };
+enum State { Ground, Escape, EscapeIntermediate, Csi, Text, TextEscape, Utf8 };
 
 constexpr std::size_t kLongestKept = 16;
 constexpr std::size_t kPipeBytes = 1 << 20;
@@ -67,9 +67,9 @@ void plainByte(OutputFilter& f, unsigned char c, std::string& out) {
     if (kept(c)) {
         out += static_cast<char>(c);
     } else if (c == 0x1B) {
-        f.state = escape;
+        f.state = Escape;
     } else if (c >= 0xC2 && c <= 0xF4) {
-        f.state = utf8;
+        f.state = Utf8;
         f.held.assign(1, static_cast<char>(c));
         f.needed = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
     }
@@ -84,7 +84,7 @@ std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         const auto c = static_cast<unsigned char>(chunk[i]);
         switch (f.state) {
-        case ground: {
+        case Ground: {
             // Progress lines are plain text almost throughout: taken a run at a time.
             std::size_t end = i;
             while (end < chunk.size() && kept(static_cast<unsigned char>(chunk[end])))
@@ -97,55 +97,55 @@ std::string filterTerminalOutput(OutputFilter& f, std::string_view chunk) {
             i = end - 1;
             break;
         }
-        case escape:
-            f.state = ground;
+        case Escape:
+            f.state = Ground;
             if (c == '[') {
-                f.state = csi;
+                f.state = Csi;
                 f.held = "\x1b[";
             } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
-                f.state = text;
+                f.state = Text;
             } else if (c >= 0x20 && c <= 0x2F) {
-                f.state = escapeIntermediate;
+                f.state = EscapeIntermediate;
             } else if (c < 0x20 || c >= 0x7F) {
                 plainByte(f, c, out);
             }
             break;
-        case escapeIntermediate:
+        case EscapeIntermediate:
             if (c >= 0x30 && c <= 0x7E)
-                f.state = ground;
+                f.state = Ground;
             else if (c < 0x20 || c >= 0x7F) {
-                f.state = ground;
+                f.state = Ground;
                 plainByte(f, c, out);
             }
             break;
-        case csi:
+        case Csi:
             if (c >= 0x20 && c <= 0x3F) {
                 if (f.held.size() < 64) f.held += static_cast<char>(c);
             } else if (c >= 0x40 && c <= 0x7E) {
                 f.held += static_cast<char>(c);
                 if (progressMovement(f.held)) out += f.held;
-                f.state = ground;
+                f.state = Ground;
             } else {
-                f.state = ground;
+                f.state = Ground;
                 plainByte(f, c, out);
             }
             break;
-        case text:
+        case Text:
             if (c == 0x07)
-                f.state = ground;
+                f.state = Ground;
             else if (c == 0x1B)
-                f.state = textEscape;
+                f.state = TextEscape;
             break;
-        case textEscape: f.state = c == '\\' ? ground : c == 0x1B ? textEscape : text; break;
-        case utf8:
+        case TextEscape: f.state = c == '\\' ? Ground : c == 0x1B ? TextEscape : Text; break;
+        case Utf8:
             if ((c & 0xC0) != 0x80) {
-                f.state = ground;
+                f.state = Ground;
                 plainByte(f, c, out);
                 break;
             }
             f.held += static_cast<char>(c);
             if (--f.needed > 0) break;
-            f.state = ground;
+            f.state = Ground;
             // U+0080 to U+009F are the C1 controls, written in UTF-8.
             if (!(static_cast<unsigned char>(f.held[0]) == 0xC2 &&
                   static_cast<unsigned char>(f.held[1]) < 0xA0))

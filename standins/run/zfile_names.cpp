@@ -7,7 +7,7 @@ namespace {
 constexpr unsigned char zpad = '*', zdle = 0x18, zbin = 'A', zbin32 = 'C', zfile = 4;
 constexpr std::size_t longestName = 1024, longestInfo = 256;
 
-enum State { idle, pad, dle, type, header, data, info };
+enum State { Idle, Pad, Dle, Type, Header, Data, Info };
 
 // The byte a ZDLE escape stands for; -1 for the end of a subpacket or a frame.
 int unescape(unsigned char c) {
@@ -40,17 +40,17 @@ void scanZfileHeaders(ZfileScan& scan, const unsigned char* bytes, std::size_t l
                       std::vector<ZfileHeader>& headers) {
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = bytes[i];
-        if (scan.state == idle || scan.state == pad) {
+        if (scan.state == Idle || scan.state == Pad) {
             if (c == zpad)
-                scan.state = pad;
-            else if (c == zdle && scan.state == pad)
-                scan.state = dle;
+                scan.state = Pad;
+            else if (c == zdle && scan.state == Pad)
+                scan.state = Dle;
             else
-                scan.state = idle;
+                scan.state = Idle;
             continue;
         }
-        if (scan.state == dle) {
-            scan.state = c == zbin || c == zbin32 ? type : idle;
+        if (scan.state == Dle) {
+            scan.state = c == zbin || c == zbin32 ? Type : Idle;
             scan.left = c == zbin ? 4 + 2 : 4 + 4; // flags and CRC after the type
             scan.escaped = false;
             continue;
@@ -64,15 +64,15 @@ void scanZfileHeaders(ZfileScan& scan, const unsigned char* bytes, std::size_t l
             scan.escaped = true;
             continue;
         }
-        if (scan.state == type) {
-            scan.state = value == zfile ? header : idle;
+        if (scan.state == Type) {
+            scan.state = value == zfile ? Header : Idle;
             scan.name.clear();
             scan.info.clear();
-        } else if (scan.state == header) {
-            if (--scan.left == 0) scan.state = data;
-        } else if (scan.state == data) {
+        } else if (scan.state == Header) {
+            if (--scan.left == 0) scan.state = Data;
+        } else if (scan.state == Data) {
             if (value <= 0 || scan.name.size() == longestName) {
-                scan.state = value == 0 && !scan.name.empty() ? info : idle;
+                scan.state = value == 0 && !scan.name.empty() ? Info : Idle;
             } else {
                 scan.name += static_cast<char>(value);
             }
@@ -83,7 +83,7 @@ void scanZfileHeaders(ZfileScan& scan, const unsigned char* bytes, std::size_t l
             found.name = scan.name;
             parseZfileInfo(scan.info, found);
             headers.push_back(found);
-            scan.state = c == zpad ? pad : idle;
+            scan.state = c == zpad ? Pad : Idle;
         } else {
             scan.info += static_cast<char>(value);
         }

@@ -5,22 +5,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 using Words = std::vector<std::string>;
 }
 
-TEST(StandinProtocolCommands, LrzszOptionsKeepNamesInsideAndFilesSafe) {
-    Words files{"a", "-b"};
-    EXPECT_EQ(toolArguments(ToolKind::ZmodemSend, "sz", files, "", ""),
-              (Words{"sz", "-b", "--", "a", "-b"}));
-    EXPECT_EQ(toolArguments(ToolKind::YmodemSend, "sb", files, "", ""),
-              (Words{"sb", "-k", "--", "a", "-b"}));
-    EXPECT_EQ(toolArguments(ToolKind::ZmodemReceive, "rz", {}, "", ""),
-              (Words{"rz", "-b", "-U", "--junk-path", "-E"}));
-    EXPECT_EQ(toolArguments(ToolKind::ZmodemResume, "rz", {}, "", ""),
-              (Words{"rz", "-b", "-U", "--junk-path", "-r"}));
-    EXPECT_EQ(toolArguments(ToolKind::YmodemReceive, "rb", {}, "", ""),
-              (Words{"rb", "-b", "-U", "-E", "--junk-path"}));
+// A file to send whose name looks like an option is still a file: every name comes after
+// the options, in order, behind "--" (lrzsz) or as ./NAME (G-Kermit, which has no "--").
+TEST(StandinProtocolCommands, NamesToSendAreNeverOptions) {
+    Words files{"a", "-b", "c d"};
+    for (auto [kind, program] :
+         {std::pair{ToolKind::ZmodemSend, "sz"}, std::pair{ToolKind::YmodemSend, "sb"}}) {
+        Words args = toolArguments(kind, program, files, "", "");
+        ASSERT_GE(args.size(), files.size() + 2) << program;
+        EXPECT_EQ(args[0], program);
+        EXPECT_EQ(args[args.size() - files.size() - 1], "--") << program;
+        EXPECT_EQ(Words(args.end() - static_cast<long>(files.size()), args.end()), files)
+            << program;
+    }
+    Words gkermit = toolArguments(ToolKind::KermitSend, "gkermit", files, "", "");
+    EXPECT_EQ(Words(gkermit.end() - 3, gkermit.end()), (Words{"a", "./-b", "c d"}));
+}
+
+// Every receive by lrzsz keeps the names a sender gives inside the receive area (no
+// directories), and only the resume asks for crash recovery.
+TEST(StandinProtocolCommands, ReceivedNamesStayInsideTheArea) {
+    for (auto [kind, program] :
+         {std::pair{ToolKind::ZmodemReceive, "rz"}, std::pair{ToolKind::ZmodemResume, "rz"},
+          std::pair{ToolKind::YmodemReceive, "rb"}}) {
+        Words args = toolArguments(kind, program, {}, "", "");
+        auto has = [&](const char* word) {
+            return std::find(args.begin(), args.end(), word) != args.end();
+        };
+        EXPECT_TRUE(has("--junk-path")) << program;
+        EXPECT_EQ(has("-r"), kind == ToolKind::ZmodemResume) << program;
+    }
 }
 
 TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {

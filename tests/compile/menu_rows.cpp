@@ -5,7 +5,7 @@
 
 // clang-format off
 #if defined(SOUND)
-#define ROW {"Bb", "Receive", "receive /{port} {receiveDir}", {}, Ending::Finish, {StagedKind::Receive, " r", "RECEIVE.COM"}}
+#define ROW {"Bb", "Receive", "receive /{port} {receiveDir}", {}, Ending::Finish, {StagedKind::Receive, "receive /{port} r", "RECEIVE.COM"}}
 #elif defined(UNKNOWN_VALUE)
 #define ROW {"Bb", "Receive", "receive /{port} {receiveDirectory}", {}, Ending::Finish, {}}
 #elif defined(UNCLOSED_BRACE)
@@ -19,7 +19,7 @@
 #elif defined(LONG_NAME)
 #define ROW {"Bb", "Receive into the named directory", "receive /{port} {receiveDir}", {}, Ending::Finish, {}}
 #elif defined(LONG_COPY_NAME)
-#define ROW {"Bb", "Receive", "receive /{port} {receiveDir}", {}, Ending::Finish, {StagedKind::Receive, " r", "RECEIVER.COM1"}}
+#define ROW {"Bb", "Receive", "receive /{port} {receiveDir}", {}, Ending::Finish, {StagedKind::Receive, "receive /{port} r", "RECEIVER.COM1"}}
 #elif defined(KEY_IN_TWO_ROWS)
 #define ROW {"Ba", "Receive", "receive /{port} {receiveDir}", {}, Ending::Finish, {}}
 #elif defined(QUESTION_WITHOUT_ANSWER)
@@ -27,7 +27,7 @@
 #elif defined(ANSWER_WITHOUT_QUESTION)
 #define ROW {"Bb", "Receive", "receive /{port} {answer}", {}, Ending::Finish, {}}
 #elif defined(STAGED_QUIT)
-#define ROW {"Bb", "Quit", {}, {}, Ending::Finish, {StagedKind::Send, " s"}}
+#define ROW {"Bb", "Quit", {}, {}, Ending::Finish, {StagedKind::Send, "send /{port} {fileList}"}}
 #endif
 
 constexpr Transfer kRows[] = {

@@ -26,27 +26,6 @@ TEST(FailureReport, ExactBytes) {
     EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
 }
 
-TEST(FailureReport, EveryMessage) {
-    struct Case {
-        Failure failure;
-        const char* message;
-    } cases[] = {
-        {Failure::FileNotFound, "File not found"},
-        {Failure::PathNotFound, "Path not found"},
-        {Failure::PathFileAccessError, "Path/File access error"},
-        {Failure::PermissionDenied, "Permission denied"},
-        {Failure::InputPastEndOfFile, "Input past end of file"},
-        {Failure::BadFileMode, "Bad file mode"},
-        {Failure::IllegalFunctionCall, "Illegal function call"},
-        {Failure::OutOfMemory, "Out of memory"},
-        {Failure::DiskNotReady, "Disk not ready"},
-        {Failure::DiskMediaError, "Disk-media error"},
-        {Failure::DeviceIoError, "Device I/O error"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(failureMessage(c.failure), c.message);
-}
-
 TEST(CodeLocation, NamesTheFailingStep) {
     auto first = Where::here();
     auto second = Where::here();

@@ -235,13 +235,19 @@ class LoadScreenImage : public ScratchDirectory {
     }
     // Loads in this process, with what it writes to standard output caught.
     std::string load(const std::string& name) {
+        return caught([&] { loadScreenImage(name); });
+    }
+    std::string repaint() {
+        return caught([] { repaintScreen(); });
+    }
+    template <typename Action> std::string caught(Action action) {
         fflush(stdout);
         int saved = dup(1);
         writeFile("out", "");
         int out = open("out", O_WRONLY);
         dup2(out, 1);
         close(out);
-        loadScreenImage(name);
+        action();
         fflush(stdout);
         dup2(saved, 1);
         close(saved);
@@ -354,6 +360,37 @@ TEST_F(LoadScreenImage, AnImageInPieces) {
     std::memcpy(displayMemory(), bytes.data() + 16, present - 16);
     const std::string paint = expectedPaint(0, kPageBytes);
     EXPECT_EQ(outcome.out.substr(0, paint.size()), paint) << "what there is is placed and painted";
+}
+
+// A repaint writes what display memory holds now, on a cleared screen: the paint of a whole
+// page loaded is written again as it was, and one that a later image or a clear changed is
+// painted anew.
+TEST_F(LoadScreenImage, ARepaintShowsDisplayMemoryAsItIsNow) {
+    std::string page, other;
+    for (int cell = 0; cell < 2000; ++cell) {
+        page += static_cast<char>(cell % 7 == 0 ? 0xCD : 'a' + cell % 26);
+        page += static_cast<char>(cell % 13 == 0 ? 0x4E : 0x1F);
+    }
+    const std::string cleared =
+        sgrForColours(currentColours().foreground, currentColours().background) + "\x1b[2J";
+    writeFile("page.bsv", image(0xFD, 0xB800, 0, 4000, page));
+    writeFile("word.bsv", image(0xFD, 0xB800, 160, 4, "Z\x70Y\x70"));
+    const std::string loaded = load("page.bsv");
+    EXPECT_EQ(loaded, expectedPaint(0, kPageBytes));
+    EXPECT_EQ(repaint(), cleared + loaded);
+    EXPECT_EQ(repaint(), cleared + loaded) << "again";
+
+    load("word.bsv");
+    EXPECT_EQ(repaint(), cleared + expectedPaint(0, kPageBytes)) << "a word on the page";
+    EXPECT_NE(expectedPaint(0, kPageBytes), loaded);
+
+    EXPECT_EQ(load("page.bsv"), loaded);
+    caught([] { clearScreen(); });
+    const std::string blank = repaint();
+    EXPECT_EQ(blank.substr(blank.size() - expectedPaint(0, kPageBytes).size()),
+              expectedPaint(0, kPageBytes))
+        << "after a clear";
+    EXPECT_EQ(blank.find('a'), std::string::npos);
 }
 
 TEST_F(LoadScreenImage, ShortFiles) {
