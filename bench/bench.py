@@ -22,9 +22,11 @@ import statistics
 import struct
 import subprocess
 import sys
+import threading
 import termios
 import time
 
+import paced
 import transfers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -109,6 +111,12 @@ def compile_tools(build):
         "-o", os.path.join(build, "bench-driver"))
     run("cc", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "standin.c"),
         "-o", os.path.join(build, "bench-standin"))
+    run("cc", "-O2", "-Wall", "-Wextra", os.path.join(HERE, "pacer.c"),
+        "-o", os.path.join(build, "bench-pacer"))
+    # For the far end's lrzsz only, where it stands for a peer behind a UART (paced.py).
+    run("g++", "-std=c++20", "-O2", "-shared", "-fPIC",
+        os.path.join(ROOT, "standins", "tests", "noflush.cpp"), "-o",
+        os.path.join(build, "bench-noflush.so"), "-ldl")
 
 
 def compile_floor(build, screen, answer, file_answer):
@@ -137,7 +145,9 @@ class Bench:
         self.fixture = fixture
         self.stamp = os.path.join(fixture, "stamp")
         self.env = {"TERM": "xterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": fixture,
-                    "PATH": "/usr/bin:/bin", "BENCH_STAMP": self.stamp}  # no COMSPEC
+                    "PATH": "/usr/bin:/bin", "BENCH_STAMP": self.stamp,  # no COMSPEC
+                    "KESTRA_LOG": os.path.join(fixture, "transfers.log"),
+                    "XDG_STATE_HOME": os.path.join(fixture, "state")}
 
     def drive(self, *args):
         done = subprocess.run([self.driver, *args], cwd=self.fixture, env=self.env,
@@ -275,6 +285,26 @@ def main():
                         "file, in time and instructions; prints it and writes no file")
     parser.add_argument("--only-transfers", action="store_true",
                         help="only the transfers and the growth table, printed; nothing written")
+    parser.add_argument("--no-paced", action="store_true",
+                        help="leave out the paced line and the reliability rows")
+    parser.add_argument("--only-paced", action="store_true",
+                        help="only the paced line and the reliability rows, printed; nothing "
+                             "written unless --results is given")
+    parser.add_argument("--paced-rate", type=int, default=11520,
+                        help="the paced line's bytes a second each way (11520: 115,200 bps; "
+                             "960: 9,600 bps)")
+    parser.add_argument("--paced-size", type=int, default=1 << 20,
+                        help="bytes sent in each paced transfer")
+    parser.add_argument("--paced-rounds", type=int, default=1,
+                        help="turns of the stand-in and the direct program in each paced row")
+    parser.add_argument("--paced-rows", default="",
+                        help="the paced rows to run, comma-separated (default all: "
+                             + ",".join(paced.ROWS) + ")")
+    parser.add_argument("--reliability-runs", type=int, default=100,
+                        help="ZMODEM sends and receives in the reliability row (each YMODEM "
+                             "kind half as many); 0 leaves it out")
+    parser.add_argument("--reliability-size", type=int, default=1 << 20,
+                        help="bytes of each transfer in the reliability row")
     args = parser.parse_args()
     if args.runs < 20:
         parser.error("--runs must be at least 20")
@@ -284,6 +314,13 @@ def main():
     fixture = os.path.join(build, "bench-fixture")
 
     compile_tools(build)
+    if args.only_paced:
+        report = measure_paced(build, args)
+        print(report)
+        if args.results:
+            with open(args.results, "w") as f:
+                f.write(report)
+        return
     if args.only_transfers:
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
         print(transfers.render_transfers(rows, growth))
@@ -378,14 +415,38 @@ def main():
         rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
         transfer_report = transfers.render_transfers(rows, growth)
 
+    paced_report = "" if args.no_paced or args.no_transfers else measure_paced(build, args)
+
     report = render(names, samples, through, direct, writes, info, screens, args)
     report += "\n" + render_kestra_growth(extra)
     report += "\n" + transfer_report if transfer_report else ""
+    report += "\n" + paced_report if paced_report else ""
     print(report)
     with open(args.results or os.path.join(HERE, "results.md"), "w") as f:
         f.write(report)
     if not args.no_readme:
         update_readme(report)
+
+
+def measure_paced(build, args):
+    """The paced line's rows and the reliability row, at the same time: the line sets the
+    pace of the one, and the other needs no more than its own medians."""
+    out = {}
+    rows = [r for r in args.paced_rows.split(",") if r] or None
+    work = [threading.Thread(target=lambda: out.update(paced=paced.measure_paced(
+        build, args.paced_rate, args.paced_size, args.paced_rounds, log, rows)))]
+    if args.reliability_runs > 0:
+        work.append(threading.Thread(target=lambda: out.update(
+            reliability=paced.measure_reliability(build, args.reliability_runs,
+                                                  args.reliability_size, log))))
+    for w in work:
+        w.start()
+    for w in work:
+        w.join()
+    report = paced.render_paced(out["paced"])
+    if "reliability" in out:
+        report += "\n" + paced.render_reliability(out["reliability"], args.reliability_size)
+    return report
 
 
 def measure_start_only(bench, table, runs):

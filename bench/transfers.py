@@ -13,6 +13,7 @@ import shutil
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +21,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 def median(xs):
     return statistics.median(xs) if xs else float("nan")
+
+
+def quantile(xs, q):
+    xs = sorted(xs)
+    if not xs:
+        return float("nan")
+    position = q * (len(xs) - 1)
+    low = int(position)
+    high = min(low + 1, len(xs) - 1)
+    return xs[low] + (xs[high] - xs[low]) * (position - low)
 
 
 class Line:
@@ -50,12 +61,10 @@ class Line:
                 pass
             os.close(fd)
 
-    env = None  # for the programs started on either end of the pair
-
-    def start(self, path, argv, cwd, env=None):
+    def start(self, path, argv, cwd, env):
         fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         p = subprocess.Popen(["timeout", "120", *argv], cwd=cwd, stdin=fd, stdout=fd,
-                             stderr=subprocess.DEVNULL, env=env or self.env)
+                             stderr=subprocess.DEVNULL, env=env)
         os.close(fd)
         return p
 
@@ -74,18 +83,19 @@ class Transfers:
     def __init__(self, build, work):
         self.standins = os.path.join(build, "standins")
         self.work = work
-        # As in the line tests: the stand-ins run as users run them, without any library; the
-        # programs that work on a pty end themselves (the far end, and a program run directly
-        # for comparison) stand for programs on a UART, where tcdrain waits for their bytes to
-        # leave and the tcflush after it drops only stale input. On a pty tcdrain returns at
-        # once and the flush drops the peer's answer, so for them lrzsz's flushes do nothing.
-        noflush = os.path.join(build, "bench-noflush.so")
-        subprocess.run(["g++", "-std=c++20", "-O2", "-shared", "-fPIC",
-                        os.path.join(ROOT, "standins", "tests", "noflush.cpp"), "-o", noflush,
-                        "-ldl"], check=True)
         self.line = Line(work)
-        self.line.env = dict(os.environ, LD_PRELOAD=noflush)
-        self.env = dict(os.environ, KESTRA_COM1=self.line.near, KESTRA_STALL_SECONDS="60")
+        state = os.path.join(work, "state")
+        os.makedirs(state)
+        base = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        # The stand-ins run as a user runs them, with nothing preloaded, their log and state
+        # in this run's directory.
+        self.env = dict(base, KESTRA_COM1=self.line.near, KESTRA_STALL_SECONDS="60",
+                        KESTRA_LOG=os.path.join(state, "transfers.log"), XDG_STATE_HOME=state)
+        # lrzsz outside the stand-ins (the far end, and the near end's program run directly)
+        # stands for lrzsz on a UART: there tcdrain waits until the bytes have left and a
+        # tcflush after it takes nothing back, which noflush.cpp gives it on the pty.
+        self.uart_env = dict(base, LD_PRELOAD=os.path.join(build, "bench-noflush.so"),
+                             HOME=state)
 
     def dsz(self, *args, cwd, env=None):
         return subprocess.run(["timeout", "120", os.path.join(self.standins, "dsz.com"),
@@ -99,13 +109,34 @@ class Transfers:
 
     def near(self, argv, cwd):
         """A protocol program run directly on the near end, as a user would run it."""
-        p = self.line.start(self.line.near, argv, cwd)
+        p = self.line.start(self.line.near, argv, cwd, self.uart_env)
         return p.wait()
+
+    def receiver_first(self, far_argv, far_cwd, near_run):
+        """One transfer that the near end receives, the receiver started first (C-Kermit
+        drops what waits on the line when it starts to receive); from the far end's start
+        until both have ended."""
+        self.line.drain()
+        result = {}
+        near = threading.Thread(target=lambda: result.update(status=near_run()))
+        near.start()
+        time.sleep(0.3)
+        t = time.monotonic_ns()
+        # C-Kermit opens the line itself: its standard input is no line.
+        far_status = subprocess.run(["timeout", "120", *far_argv], cwd=far_cwd,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, env=self.uart_env).returncode
+        near.join()
+        ns = time.monotonic_ns() - t
+        if result.get("status") != 0 or far_status != 0:
+            raise RuntimeError(f"transfer failed ({result.get('status')}, far {far_status}): "
+                               f"{far_argv}")
+        return ns
 
     def pair(self, far_argv, far_cwd, near_run, head_start=0.0):
         """One transfer: the far end first, then the near end; the near end's time."""
         self.line.drain()
-        far = self.line.start(self.line.far, far_argv, far_cwd)
+        far = self.line.start(self.line.far, far_argv, far_cwd, self.uart_env)
         if head_start:
             time.sleep(head_start)
         ns, status = timed(near_run)
@@ -131,6 +162,16 @@ def fill_directory(path, count):
             f.write(b"x")
 
 
+# C-Kermit at the far end: its own defaults but for the line (packet length, window and
+# prefixing as a peer has them).
+FAR_KERMIT = ("set modem type none\nset carrier-watch off\nset line \\&_[1]\nif fail exit 1\n"
+              "set flow none\nset parity none\nset file type binary\n"
+              "set transfer display none\n")
+FAR_KERMIT_SEND = FAR_KERMIT + "set send pathnames off\nsend \\&_[2]\nif fail exit 1\nexit 0\n"
+FAR_KERMIT_RECEIVE = (FAR_KERMIT + "set receive pathnames off\nset file collision overwrite\n"
+                      "receive\nif fail exit 1\nexit 0\n")
+
+
 def kermit_direct_script(receive):
     """What superk hands C-Kermit (protocol_commands.cpp), for running C-Kermit directly."""
     script = ("set modem type none\nset carrier-watch off\nset line \\&_[1]\nif fail exit 1\n"
@@ -150,7 +191,6 @@ def measure_transfers(build, runs, log):
     work = tempfile.mkdtemp(prefix="kestra-bench-transfers-")
     rows, growth = [], []
     t = None
-    saved_preload = os.environ.get("LD_PRELOAD")
     try:
         t = Transfers(build, work)
         out, rx = os.path.join(work, "out"), os.path.join(work, "rx")
@@ -175,7 +215,8 @@ def measure_transfers(build, runs, log):
         def send_pairs(label, far_argv, name, direct_argv, standin_args, count, head_start=0.0):
             direct, standin = [], []
             for i in range(count + 1):
-                for which in ("direct", "standin"):
+                # ABBA: a drift of the machine's load touches both alike.
+                for which in ("direct", "standin") if i % 2 else ("standin", "direct"):
                     clear(rx)
                     if which == "direct":
                         ns = t.pair(far_argv, rx, lambda: t.near(direct_argv, out), head_start)
@@ -194,15 +235,19 @@ def measure_transfers(build, runs, log):
                           ["sz", "small.bin"], runs)
         diffs = sorted(b - a for a, b in zip(d, s))
         rows.append(("fixed cost of a transfer (1 KB ZMODEM send, median of interleaved pairs)",
-                     f"+{median(diffs) / 1e6:.1f} ms ({median(d) / 1e6:.1f} against "
+                     f"{median(diffs) / 1e6:+.1f} ms ({median(d) / 1e6:.1f} against "
                      f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
 
         log("transfers: ZMODEM send, 64 MB")
+        # Enough pairs, in ABBA order, that a change of the machine's load does not move the
+        # median of the pairs' ratios across the goal: each pair is measured back to back.
         d, s = send_pairs("64 MB", ["rz", "-b"], "big.bin", ["sz", "-b", "big.bin"],
-                          ["sz", "big.bin"], max(8, runs // 2))
-        r = median([a / b for a, b in zip(d, s)])
-        rows.append(("ZMODEM throughput, 64 MB, stand-in / direct (median of the pairs)",
-                     f"{r:.3f}",
+                          ["sz", "big.bin"], max(20, runs))
+        ratios = sorted(a / b for a, b in zip(d, s))
+        r = median(ratios)
+        rows.append(("ZMODEM throughput, 64 MB, stand-in / direct (median of "
+                     f"{len(ratios)} ABBA pairs; quartiles)",
+                     f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f})",
                      "at least 0.99", r >= 0.99))
 
         log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
@@ -212,13 +257,15 @@ def measure_transfers(build, runs, log):
         rows.append(("YMODEM send, receiver started first, stand-in / direct", f"{r:.3f}",
                      "no retry: at least 0.98", r >= 0.98))
 
-        log("transfers: Kermit receive, 4 MB, from gkermit")
-        script = os.path.join(work, "receive.ksc")
+        log("transfers: Kermit receive, 4 MB, from C-Kermit")
+        script, far_script = os.path.join(work, "receive.ksc"), os.path.join(work, "send.ksc")
         with open(script, "w") as f:
             f.write(kermit_direct_script(True))
+        with open(far_script, "w") as f:
+            f.write(FAR_KERMIT_SEND)
         direct, standin = [], []
         for i in range(max(5, runs // 4) + 1):
-            for which in ("direct", "standin"):
+            for which in ("direct", "standin") if i % 2 else ("standin", "direct"):
                 clear(rx)
                 if which == "direct":
                     run = lambda: subprocess.run(
@@ -227,7 +274,8 @@ def measure_transfers(build, runs, log):
                         stderr=subprocess.DEVNULL).returncode
                 else:
                     run = lambda: t.superk("m", "r", "f", rx, cwd=rx)
-                ns = t.pair(["gkermit", "-P", "-i", "-s", "medium.bin"], out, run)
+                ns = t.receiver_first(["kermit", far_script, "-Y", "-H", "=", t.line.far,
+                                       "medium.bin"], out, run)
                 check(medium, os.path.join(rx, "medium.bin"))
                 if i > 0:
                     (direct if which == "direct" else standin).append(ns)
@@ -259,24 +307,38 @@ def measure_transfers(build, runs, log):
         empty, crowded = os.path.join(work, "empty"), os.path.join(work, "crowded")
         os.makedirs(empty)
         fill_directory(crowded, 100000)
+        # The 100,000 files written back first: measured while that went on, the crowded
+        # directory's runs waited on its blocks (1.12x to 1.15x, as much as `rz -r` run
+        # directly there).
+        os.sync()
         with open(medium, "rb") as f:
             half = f.read(2 << 20)
-        times = {empty: [], crowded: []}
-        for i in range(runs + 1):
-            for d in (empty, crowded):
-                partial = os.path.join(d, "medium.bin")
-                with open(partial, "wb") as f:
-                    f.write(half)
-                ns = t.pair(["sz", "-b", "medium.bin"], out, lambda: t.dsz("rz", "-r", d, cwd=d))
-                check(medium, partial)
-                os.remove(partial)
-                if i > 0:
-                    times[d].append(ns)
-        r = median(times[crowded]) / median(times[empty])
+        # The stand-in and `rz -r` run directly, each in both directories, in ABBA rounds:
+        # the program's own cost of the crowded directory is the control.
+        times = {(how, d): [] for how in ("standin", "direct") for d in (empty, crowded)}
+        for i in range(max(40, 2 * runs) + 1):
+            for how in ("standin", "direct"):
+                for d in (empty, crowded) if i % 2 else (crowded, empty):
+                    partial = os.path.join(d, "medium.bin")
+                    with open(partial, "wb") as f:
+                        f.write(half)
+                    if how == "standin":
+                        run = lambda: t.dsz("rz", "-r", d, cwd=d)
+                    else:
+                        run = lambda: t.near(["rz", "-b", "-r"], d)
+                    ns = t.pair(["sz", "-b", "medium.bin"], out, run)
+                    check(medium, partial)
+                    os.remove(partial)
+                    if i > 0:
+                        times[(how, d)].append(ns)
+        ms = {k: median(v) / 1e6 for k, v in times.items()}
+        r = ms[("standin", crowded)] / ms[("standin", empty)]
+        control = ms[("direct", crowded)] / ms[("direct", empty)]
         growth.append(("resume (`rz -r`, 2 of 4 MB here) in a directory with 100,000 other files",
-                       f"{median(times[crowded]) / 1e6:.1f} ms against "
-                       f"{median(times[empty]) / 1e6:.1f} ms empty: {r:.2f}x",
-                       "at most 1.1x", r <= 1.1))
+                       f"{ms[('standin', crowded)]:.1f} ms against "
+                       f"{ms[('standin', empty)]:.1f} ms empty: {r:.2f}x (`rz -r` run directly: "
+                       f"{ms[('direct', crowded)]:.1f} against {ms[('direct', empty)]:.1f} ms, "
+                       f"{control:.2f}x)", "at most 1.1x", r <= 1.1))
 
         log("growth: names by wildcard before sz starts, 10,000 and 1,000")
         fake = os.path.join(work, "fake")
@@ -329,16 +391,12 @@ def measure_transfers(build, runs, log):
     finally:
         if t is not None:
             t.line.close()
-        if saved_preload is None:
-            os.environ.pop("LD_PRELOAD", None)
-        else:
-            os.environ["LD_PRELOAD"] = saved_preload
         shutil.rmtree(work, ignore_errors=True)
     return rows, growth
 
 
 def render_transfers(rows, growth):
-    lines = ["Transfers over a socat pty pair, lrzsz, gkermit or C-Kermit at the far end; each "
+    lines = ["Transfers over a socat pty pair, lrzsz or C-Kermit at the far end; each "
              "figure against its counterpart measured in the same run, interleaved "
              "(medians).\n",
              "| figure | measured | goal | met |", "|---|---|---|---|"]

@@ -148,6 +148,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         closeLine(line);
         return 1;
     }
+    area.asName = job.asName;
     run.refused = false;
     if (run.lineIsTerminal) holdMessages(true);
     sayWaiting(job, run, line);
@@ -164,7 +165,9 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     ProtocolRun program;
     program.kind = job.kind;
     program.path = path;
-    program.args = toolArguments(job.kind, name, files, relay.childDevice, job.asName);
+    // A receive of one named file receives every file under its own name: the first takes
+    // the name asked for when the area is settled.
+    program.args = toolArguments(job.kind, name, files, relay.childDevice, "");
     program.workDir = sending ? "" : area.scratch;
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #ifdef __linux__
 #include <linux/fs.h>
 #endif
@@ -221,6 +223,40 @@ bool settleCopy(ReceiveArea& area, const KeptCopy& copy) {
     unlink(scratchPath.c_str());
     area.settled.push_back(settled);
     return true;
+}
+
+// When the file was made: its birth time where the file system keeps one, else the order of
+// the inode numbers, which new files take in turn.
+std::pair<std::int64_t, std::int64_t> madeAt(const std::string& path) {
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0)
+        return {sx.stx_btime.tv_sec * 1000000000LL + sx.stx_btime.tv_nsec,
+                static_cast<std::int64_t>(sx.stx_ino)};
+#endif
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return {INT64_MAX, INT64_MAX};
+    return {0, static_cast<std::int64_t>(st.st_ino)};
+}
+
+// A receive of one named file: the protocol program received every file under its own
+// name, and the first one made takes the name asked for.
+void nameFirstFile(const ReceiveArea& area) {
+    std::string first;
+    std::pair<std::int64_t, std::int64_t> earliest{INT64_MAX, INT64_MAX};
+    for (const std::string& name : directoryEntries(area.scratch)) {
+        auto made = madeAt(area.scratch + "/" + name);
+        if (made < earliest) {
+            earliest = made;
+            first = name;
+        }
+    }
+    if (first.empty() || first == area.asName) return;
+    std::string to = area.scratch + "/" + area.asName;
+    // Never over a further file the sender gave that name: then each keeps its own.
+    if (link((area.scratch + "/" + first).c_str(), to.c_str()) == 0)
+        unlink((area.scratch + "/" + first).c_str());
 }
 
 // A sender may give a date that can't be true (the year 2446, 1970): the file then keeps
@@ -461,6 +497,7 @@ void releaseHeldFiles(const ReceiveArea& area) {
 void closeReceiveArea(ReceiveArea& area) {
     if (area.scratch.empty()) return;
     releaseHeldFiles(area);
+    if (!area.asName.empty()) nameFirstFile(area);
     for (const std::string& name : directoryEntries(area.scratch))
         makeReceivedFilePlain(area.scratch, name);
     for (const KeptCopy& copy : area.copies)

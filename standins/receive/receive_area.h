@@ -45,6 +45,7 @@ struct ReceiveArea {
     std::string dir;     // the receive directory as given; empty: the current directory
     std::string scratch; // the private area, empty until made
     bool resume = false;
+    std::string asName; // a receive of one named file: the name the first file takes
     std::vector<KeptCopy> copies;
     // The record of the file the sender announced last, kept in a file of its own beside the
     // area (made at the start, so that a full disk still has room for it).
@@ -90,7 +91,8 @@ void releaseHeldFiles(const ReceiveArea& area);
 // A value that changes whenever a file in the area changes.
 std::uint64_t receiveAreaSignature(const ReceiveArea& area);
 
-// Settles the area: a resume's copy that was extended replaces its partial, one the
+// Settles the area: the first file received takes the name asked for (when one was: any
+// further file keeps its own), a resume's copy that was extended replaces its partial, one the
 // program added nothing to or rewrote in part is dropped, every other file moves in under
 // its own name or the first free NAME.N, with a line for each new name; a sender's date
 // that can't be true gives way to the time of arrival; a file left partial is recorded for

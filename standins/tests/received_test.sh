@@ -74,11 +74,40 @@ far() {
     pids+=("$far_pid")
 }
 
-# C-Kermit at the far end sending FILES from DIR: far_ckermit DIR FILES...
+# C-Kermit at the far end sending FILES (names without blanks) from DIR:
+# far_ckermit DIR FILES...
 far_ckermit() {
     local dir=$1
     shift
-    far "$dir" kermit -Y -B -C "set line $far, set carrier-watch off, set flow none, set file type binary, send $*, exit" -l "$far"
+    printf 'set carrier-watch off\nset line %s\nif fail exit 1\nset flow none\nset file type binary\nset transfer display none\nmsend %s\nexit \\v(status)\n' \
+        "$far" "$*" > "$work/send.ksc"
+    far_reset
+    (cd "$dir" && exec timeout 90 kermit "$work/send.ksc" -Y -B < /dev/null > /dev/null 2>"$work/far.err") &
+    far_pid=$!
+    pids+=("$far_pid")
+}
+
+# The far end behind a relay that holds what it sends back at OFFSET, the line staying
+# open (corrupting_relay.py): held_far DIR OFFSET COMMAND...
+held_far() {
+    local dir=$1 offset=$2
+    shift 2
+    local relayed=$work/relayed
+    rm -f "$relayed.near" "$relayed.far"
+    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
+    far_reset
+    : > "$work/relay.out"
+    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" "$offset" hold \
+        > "$work/relay.out" &
+    relay_pid=$!
+    pids+=("$relay_pid")
+    sleep 0.2
+    # shellcheck disable=SC2094 # a terminal: read and written on purpose
+    (cd "$dir" && exec timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
+    far_pid=$!
+    pids+=("$far_pid")
 }
 
 far_wait() {
@@ -190,6 +219,181 @@ full_disk_sizes)
             wait "$far_pid" "$line_pid" 2>/dev/null
             echo "$protocol $pair: kept $(stat -c %s "$work/in/big.bin")"
         done
+    done
+    ;;
+resume_not_recorded)
+    # A resume finds a file of the name that no receive here left partial (the user's own
+    # program, a second link to it elsewhere): it stays byte for byte as it is, links and
+    # all, and the file sent arrives whole beside it.
+    head -c 4096 /dev/urandom > "$work/in/tool"
+    ln "$work/in/tool" "$work/tool.link"
+    cp "$work/in/tool" "$work/tool.orig"
+    { head -c 4096 /dev/urandom; echo "the peer's own line"; } > "$work/farout/tool"
+    start_line
+    far "$work/farout" sz -b tool
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/tool.orig" "$work/in/tool"
+    [ "$(stat -c %i "$work/in/tool")" = "$(stat -c %i "$work/tool.link")" ] || fail "the link to tool was broken"
+    same "$work/farout/tool" "$work/in/tool.0"
+    expect_message "tool: 4116 bytes, $work/in/tool.0, kept as tool.0 (not resumed: $work/in/tool is not the part of this file a receive kept)"
+    expect_log "$work/in/tool.0${tab}4116${tab}"
+    expect_only "$work/in" tool tool.0
+    ;;
+resume_failed)
+    # A recorded partial resumed on a line that dies again: a failure that says where the
+    # file is and from where it was resumed; the next resume finishes it. A sender whose
+    # file of that name has another size is not resumed: it arrives whole beside it.
+    head -c 600000 /dev/urandom > "$work/farout/big.bin"
+    start_line 200000
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz "$work/in"
+    [ "$status" != 0 ] || fail "a receive cut off ended with status 0"
+    wait "$line_pid"
+    kill -9 "$far_pid" 2>/dev/null
+    first=$(stat -c %s "$work/in/big.bin")
+    start_line 200000
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    [ "$status" != 0 ] || fail "a resume cut off ended with status 0"
+    wait "$line_pid"
+    kill -9 "$far_pid" 2>/dev/null
+    second=$(stat -c %s "$work/in/big.bin")
+    [ "$second" -gt "$first" ] || fail "the resume added nothing ($first, then $second bytes)"
+    kept_prefix "$work/in/big.bin" "$work/farout/big.bin"
+    expect_message "big.bin: $second bytes, $work/in/big.bin, resumed from $first bytes, may be incomplete"
+    grep -F "$work/in/big.bin${tab}$second${tab}" "$KESTRA_LOG" | grep -qF "resumed from $first bytes" ||
+        fail "no log line for the resume cut off"
+    cp "$work/in/big.bin" "$work/partial"
+    mkdir "$work/other"
+    head -c 700000 /dev/urandom > "$work/other/big.bin"
+    start_line
+    far "$work/other" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/partial" "$work/in/big.bin"
+    same "$work/other/big.bin" "$work/in/big.bin.0"
+    expect_message "kept as big.bin.0 (not resumed: $work/in/big.bin is the part of a file of another size or date)"
+    start_line
+    far "$work/farout" sz -b big.bin
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/farout/big.bin" "$work/in/big.bin"
+    expect_message "big.bin: 600000 bytes, $work/in/big.bin, resumed from $second bytes"
+    expect_only "$work/in" big.bin big.bin.0
+    ;;
+killed_recovered)
+    # A receive killed outright in the middle of a file whose name a file of the user's
+    # holds; the next receive there recovers what arrived as NAME.0 (never dropped) and
+    # logs it, and a resume continues it.
+    head -c 5000000 /dev/urandom > "$work/farout/foo"
+    printf 'the user'"'"'s 20 bytes' > "$work/in/foo"
+    cp "$work/in/foo" "$work/foo.orig"
+    for protocol in zmodem ymodem_g kermit; do
+        rm -f "$work/in/foo.0"
+        start_line
+        case $protocol in
+        zmodem) held_far "$work/farout" 1000000 sz -b foo; receive=(dsz.com port 1 rz "$work/in") ;;
+        ymodem_g) held_far "$work/farout" 1000000 sb -k foo; receive=(dsz.com port 1 rb -g "$work/in") ;;
+        kermit) held_far "$work/farout" 1000000 gkermit -P -i -s foo; receive=(superk p1 s9600 m rsb f "$work/in") ;;
+        esac
+        (cd "$work" && exec "$bin/${receive[0]}" "${receive[@]:1}" 2>"$work/killed.err") &
+        killed=$!
+        pids+=("$killed")
+        partial=
+        for _ in $(seq 600); do
+            partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/foo" -size +100k | head -n 1)
+            [ -n "$partial" ] && grep -q held "$work/relay.out" && break
+            sleep 0.05
+        done
+        [ -n "$partial" ] || fail "$protocol: nothing received"
+        sleep 0.5
+        kill -9 "$killed"
+        wait "$killed" 2>/dev/null
+        kill -9 "$relay_pid" "$far_pid" 2>/dev/null
+        wait "$far_pid" 2>/dev/null
+        left=$(stat -c %s "$partial")
+        # The next receive, of another file, recovers it.
+        echo "other" > "$work/farout/other.txt"
+        start_line
+        far "$work/farout" sz -b other.txt
+        standin dsz.com port 1 rz "$work/in"
+        expect_status 0
+        far_wait
+        expect_message "an interrupted transfer left files in"
+        same "$work/foo.orig" "$work/in/foo"
+        kept=$(stat -c %s "$work/in/foo.0")
+        [ "$kept" -ge "$left" ] || fail "$protocol: $left bytes were left, $kept kept"
+        kept_prefix "$work/in/foo.0" "$work/farout/foo"
+        expect_message "foo: $kept bytes, $work/in/foo.0, recovered from an interrupted receive, kept as foo.0"
+        grep -F "$work/in/foo.0${tab}$kept${tab}" "$KESTRA_LOG" | grep -qF "recovered" ||
+            fail "$protocol: no log line for the file recovered"
+        expect_only "$work/in" foo foo.0 other.txt
+        rm "$work/in/other.txt"
+        echo "$protocol: $kept bytes recovered"
+    done
+    # The ZMODEM part was recorded: a resume continues foo.0 and leaves foo alone. (The
+    # last round, Kermit's, has no header to record, so its part arrives whole again.)
+    rm "$work/in/foo.0"
+    start_line
+    held_far "$work/farout" 1000000 sz -b foo
+    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
+    killed=$!
+    pids+=("$killed")
+    for _ in $(seq 600); do grep -q held "$work/relay.out" && break; sleep 0.05; done
+    sleep 0.5
+    kill -9 "$killed"
+    wait "$killed" 2>/dev/null
+    kill -9 "$relay_pid" "$far_pid" 2>/dev/null
+    start_line
+    far "$work/farout" sz -b foo
+    standin dsz.com port 1 rz -r "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/foo.orig" "$work/in/foo"
+    same "$work/farout/foo" "$work/in/foo.0"
+    expect_message "foo: 5000000 bytes, $work/in/foo.0, resumed from "
+    expect_log "$work/in/foo.0${tab}5000000${tab}"
+    grep -F "$work/in/foo.0${tab}5000000${tab}" "$KESTRA_LOG" | grep -qF "resumed from" ||
+        fail "the log does not say resumed"
+    expect_only "$work/in" foo foo.0
+    ;;
+single_file_names)
+    # A receive of one named file from a sender of two: the first takes the name asked for,
+    # the second keeps its own; names taken give NAME.0. C-Kermit and G-Kermit at each end.
+    head -c 30000 /dev/urandom > "$work/farout/one.bin"
+    head -c 20000 /dev/urandom > "$work/farout/two.bin"
+    for pair in gkermit:kermit gkermit:gkermit ckermit:kermit ckermit:gkermit; do
+        rm -rf "$work/in" && mkdir "$work/in"
+        for round in fresh taken; do
+            start_line
+            case ${pair%%:*} in
+            gkermit) far "$work/farout" gkermit -P -i -s one.bin two.bin ;;
+            ckermit) far_ckermit "$work/farout" one.bin two.bin ;;
+            esac
+            case ${pair##*:} in
+            kermit) standin superk p1 s9600 m rs f "$work/in/named.bin" ;;
+            gkermit) gk_standin superk p1 s9600 m rs f "$work/in/named.bin" ;;
+            esac
+            expect_status 0
+            far_wait
+            kill -9 "$line_pid" 2>/dev/null
+            if [ $round = fresh ]; then
+                same "$work/farout/one.bin" "$work/in/named.bin"
+                same "$work/farout/two.bin" "$work/in/two.bin"
+                expect_message "named.bin: 30000 bytes, $work/in/named.bin, received"
+                expect_message "two.bin: 20000 bytes, $work/in/two.bin, received"
+            else
+                same "$work/farout/one.bin" "$work/in/named.bin.0"
+                same "$work/farout/two.bin" "$work/in/two.bin.0"
+                expect_message "two.bin: 20000 bytes, $work/in/two.bin.0, kept as two.bin.0"
+            fi
+        done
+        expect_only "$work/in" named.bin two.bin named.bin.0 two.bin.0
+        echo "$pair: ok"
     done
     ;;
 full_disk_resume)

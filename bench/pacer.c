@@ -1,0 +1,161 @@
+/* A paced serial line for the transfer figures: relays between two terminal devices (the
+   inner ends of two socat pty pairs), passing at most RATE bytes a second each way, as a UART
+   at RATE * 10 bits a second does (8 data bits, a start and a stop bit).
+
+     bench-pacer RATE DEVICE_A DEVICE_B
+
+   Each way holds at most 256 bytes, so a sender that outruns the line is held up by the
+   pty's buffers behind it, as by a UART's. Credit left over from an idle spell is at most 16
+   bytes (a UART's FIFO): a byte never goes before its time on a line that was busy. Runs until
+   SIGTERM or until a device is gone; then writes the bytes relayed each way to stderr. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { Held = 256, Burst = 16 };
+
+struct way {
+    int from, to;
+    unsigned char buffer[Held];
+    size_t start, end;
+    double due;  /* ns on CLOCK_MONOTONIC when the next byte may go */
+    int blocked; /* the last write was refused: wait for POLLOUT */
+    unsigned long long relayed;
+};
+
+static volatile sig_atomic_t stop;
+
+static void on_term(int sig) {
+    (void)sig;
+    stop = 1;
+}
+
+static double now_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
+static int open_raw(const char* path) {
+    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        perror(path);
+        exit(2);
+    }
+    struct termios t;
+    if (tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        t.c_iflag &= ~(tcflag_t)(IXON | IXOFF | IXANY);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+}
+
+/* Reads what fits; -1 when the device is gone. */
+static int fill(struct way* w) {
+    if (w->start == w->end) w->start = w->end = 0;
+    if (w->end == Held) return 0;
+    ssize_t n = read(w->from, w->buffer + w->end, Held - w->end);
+    if (n > 0) {
+        w->end += (size_t)n;
+        return 0;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    return -1; /* EIO or end of file: socat, which holds the other side, has gone */
+}
+
+/* Sends what the line's pace allows now; returns the ns to wait for the next byte's time, or
+   -1 when nothing waits. */
+static double drain(struct way* w, double rate, double now) {
+    if (w->start == w->end) return -1;
+    double byte_ns = 1e9 / rate;
+    if (w->due < now - Burst * byte_ns) w->due = now - Burst * byte_ns;
+    size_t allowed = (size_t)((now - w->due) / byte_ns);
+    if (allowed == 0) return w->due + byte_ns - now;
+    size_t n = w->end - w->start;
+    if (n > allowed) n = allowed;
+    ssize_t done = write(w->to, w->buffer + w->start, n);
+    if (done < 0) {
+        w->blocked = errno == EAGAIN;
+        return -1;
+    }
+    w->blocked = (size_t)done < n;
+    w->start += (size_t)done;
+    w->due += (double)done * byte_ns;
+    w->relayed += (unsigned long long)done;
+    if (w->start == w->end) return -1;
+    return w->blocked ? -1 : w->due + byte_ns - now;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4 || atof(argv[1]) <= 0) {
+        fprintf(stderr, "usage: bench-pacer RATE DEVICE_A DEVICE_B\n");
+        return 2;
+    }
+    double rate = atof(argv[1]);
+    int a = open_raw(argv[2]), b = open_raw(argv[3]);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_term;
+    sigaction(SIGTERM, &sa, NULL);
+    sigaction(SIGINT, &sa, NULL);
+    static struct way ways[2];
+    ways[0].from = a;
+    ways[0].to = b;
+    ways[1].from = b;
+    ways[1].to = a;
+    double start = now_ns();
+    ways[0].due = ways[1].due = start;
+    while (!stop) {
+        double now = now_ns();
+        double wait = -1;
+        for (int i = 0; i < 2; i++) {
+            double w = drain(&ways[i], rate, now);
+            if (w >= 0 && (wait < 0 || w < wait)) wait = w;
+        }
+        struct pollfd p[4];
+        int count = 0;
+        for (int i = 0; i < 2; i++) {
+            if (ways[i].end < Held || ways[i].start == ways[i].end)
+                p[count++] = (struct pollfd){ways[i].from, POLLIN, 0};
+            if (ways[i].blocked) p[count++] = (struct pollfd){ways[i].to, POLLOUT, 0};
+        }
+        struct timespec t, *timeout = NULL;
+        if (wait >= 0) {
+            t.tv_sec = (time_t)(wait / 1e9);
+            t.tv_nsec = (long)(wait - (double)t.tv_sec * 1e9);
+            timeout = &t;
+        }
+        int ready = ppoll(p, (nfds_t)count, timeout, NULL);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        int gone = 0;
+        for (int i = 0; i < count; i++) {
+            if (p[i].revents == 0) continue;
+            for (int j = 0; j < 2; j++) {
+                if (p[i].fd == ways[j].from && (p[i].events & POLLIN)) {
+                    if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                        if (fill(&ways[j]) < 0) gone = 1;
+                    }
+                }
+                if (p[i].fd == ways[j].to && (p[i].events & POLLOUT)) ways[j].blocked = 0;
+            }
+        }
+        if (gone) break;
+    }
+    double seconds = (now_ns() - start) / 1e9;
+    fprintf(stderr, "relayed %llu %llu in %.3f s\n", ways[0].relayed, ways[1].relayed, seconds);
+    return 0;
+}
