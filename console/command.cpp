@@ -2,6 +2,7 @@
 
 #include "console/display.h"
 #include "console/failure.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "posix/child.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -114,7 +116,11 @@ std::string interpreterPath() {
 }
 
 void runCommand(std::string_view text, Where where) {
-    if (text.size() > kCommandLimit) failureStop(Failure::IllegalFunctionCall, where);
+    if (text.size() > kCommandLimit)
+        failureStop(Failure::IllegalFunctionCall,
+                    "the command line is " + std::to_string(text.size()) + " bytes; at most " +
+                        std::to_string(kCommandLimit) + " fit",
+                    where);
     const std::string interpreter = interpreterPath();
     suspendTerminal();
     IgnoredSignals previous = ignoreKeyboardSignals();
@@ -148,8 +154,12 @@ void runCommand(std::string_view text, Where where) {
     // a failure report) is in its own colours.
     const Colours colours = currentColours();
     writeOut(sgrForColours(colours.foreground, colours.background));
-    if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, where);
-    if (error != 0) failureStop(Failure::IllegalFunctionCall, where);
+    if (error != 0) {
+        const std::string detail = "the command interpreter " + interpreter +
+                                   " could not be started: " + std::strerror(error);
+        if (error == ENOMEM || error == EAGAIN) failureStop(Failure::OutOfMemory, detail, where);
+        failureStop(Failure::IllegalFunctionCall, detail, where);
+    }
 }
 
 void runTransferCommand(std::string_view text, Where where) {

@@ -1,10 +1,11 @@
 #include "console/display.h"
 
 #include "console/display_memory.h"
-#include "console/terminal.h"
+#include "console/output.h"
 
 namespace {
 Colours current{7, 0};
+unsigned long clears = 0;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -59,6 +60,11 @@ void clearScreen() {
     }
     noteDisplayMemoryChange();
     holdClear(sgrForColours(current.foreground, current.background));
+    ++clears;
+}
+
+unsigned long screenClears() {
+    return clears;
 }
 
 // What is written next is in these colours; nothing shown changes.

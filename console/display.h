@@ -6,6 +6,8 @@
 #include <string>
 
 void clearScreen();
+// How many times the screen was cleared so far.
+unsigned long screenClears();
 void setColours(int foreground, int background);
 void beep();
 

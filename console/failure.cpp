@@ -1,7 +1,8 @@
 #include "console/failure.h"
 
+#include "console/cleanup.h"
 #include "console/keyboard.h"
-#include "console/made_files.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ int stopStatus = kExitNormal;
 bool transferFailed = false;
 
 [[noreturn]] void leaveTerminal(int status) {
-    removeMadeFiles(); // a copy of DSZ that a staged transfer did not get to delete
+    runCleanups();     // what a feature left behind (a copy of DSZ not deleted yet)
     stopTerminal();    // the default rendition, a visible cursor, the mode found at start
     std::exit(status); // closes every open file
 }
@@ -92,16 +93,21 @@ void stop() {
     leaveTerminal(status);
 }
 
-void failureStop(Failure failure, Where where) {
+void failureStop(Failure failure, std::string_view detail, Where where) {
     beginStop(kExitFailure);
-    writeOut(failureReport(failure, where));
+    std::string report = failureReport(failure, where);
+    // A file's name may hold any byte: none of them reaches the terminal as a control.
+    for (char c : detail)
+        report += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    report += "\r\n";
+    writeOut(report);
     waitForKeyAtConsole();
     leaveTerminal(kExitFailure);
 }
 
 void outOfMemoryStop() {
     std::set_new_handler(nullptr); // a report that can't be made either ends in an abort
-    failureStop(Failure::OutOfMemory);
+    failureStop(Failure::OutOfMemory, "the system has no memory left for kestra");
 }
 
 void breakStop() {

@@ -43,9 +43,11 @@ void noteTransferFailed();
 // writes nothing else and exits 0, or kExitTransferFailed after noteTransferFailed.
 [[noreturn]] void stop();
 
-// Writes the report, closes files, at the console waits for a key after
-// "Hit any key to return to system", and exits with kExitFailure.
-[[noreturn]] void failureStop(Failure failure, Where where = Where::here());
+// Writes the report and under it `detail`, a line that says what failed in the user's
+// terms (the file or directory and the system's reason); closes files, at the console
+// waits for a key after "Hit any key to return to system", and exits with kExitFailure.
+[[noreturn]] void failureStop(Failure failure, std::string_view detail,
+                              Where where = Where::here());
 
 // An allocation that failed: the failure stop with "Out of memory", never an abort.
 // startTerminal makes it the handler of failed allocations.

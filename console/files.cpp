@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -40,21 +41,28 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 // The name as written is what the DOS rules resolve it to whenever it names an entry, so
 // it is opened first and the search runs only when that fails.
 int openForReading(std::string_view fileName, struct stat& st, Where where) {
-    if (fileName.empty()) failureStop(Failure::FileNotFound, where);
+    if (fileName.empty()) failureStop(Failure::FileNotFound, "the file name is empty", where);
     int fd = open(posixSeparators(fileName).c_str(), kReadFlags);
     if (fd < 0) fd = open(resolveName(fileName).path.c_str(), kReadFlags);
-    if (fd < 0) failureStop(openFailure(errno), where);
+    if (fd < 0) {
+        const int error = errno;
+        failureStop(openFailure(error), fileFailureDetail(fileName, std::strerror(error)), where);
+    }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
         close(fd);
-        failureStop(Failure::FileNotFound, where);
+        failureStop(Failure::FileNotFound,
+                    fileFailureDetail(fileName,
+                                      directory ? "a directory, not a file" : "not a regular file"),
+                    where);
     }
     return fd;
 }
 
-[[noreturn]] void stopReading(int fd, Where where) {
+[[noreturn]] void stopReading(int fd, std::string_view fileName, Where where) {
     int error = errno;
     close(fd);
-    failureStop(readFailure(error), where);
+    failureStop(readFailure(error), fileFailureDetail(fileName, std::strerror(error)), where);
 }
 
 // The file is read as it was at the open: once the size fstat gave is in, no read is
@@ -107,7 +115,7 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
         }
         if (n == 0) break;
         if (errno == EINTR) continue;
-        stopReading(fd, where);
+        stopReading(fd, fileName, where);
     }
     close(fd);
 }
@@ -115,15 +123,24 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
 // There are no drive letters on this platform, so a directory on another drive cannot
 // arise: a name like C:\X is an ordinary relative name and normally names nothing.
 void changeDir(std::string_view directory, Where where) {
-    if (directory.empty()) failureStop(Failure::PathNotFound, where);
+    if (directory.empty()) failureStop(Failure::PathNotFound, "the directory name is empty", where);
     const std::string path = resolveName(directory).path;
     if (chdir(path.c_str()) == 0) return;
-    switch (errno) {
+    const int error = errno;
+    const std::string detail = fileFailureDetail(directory, std::strerror(error));
+    switch (error) {
     case EACCES:
-    case EPERM: failureStop(Failure::PathFileAccessError, where);
-    case EIO: failureStop(Failure::DeviceIoError, where);
-    default: failureStop(Failure::PathNotFound, where);
+    case EPERM: failureStop(Failure::PathFileAccessError, detail, where);
+    case EIO: failureStop(Failure::DeviceIoError, detail, where);
+    default: failureStop(Failure::PathNotFound, detail, where);
     }
+}
+
+std::string fileFailureDetail(std::string_view name, std::string_view reason) {
+    std::string detail(name);
+    if (name.empty() || (name[0] != '/' && name[0] != '\\'))
+        detail += " (in " + currentDirectory() + ")";
+    return detail + ": " + std::string(reason);
 }
 
 std::string currentDirectory() {

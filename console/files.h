@@ -20,5 +20,10 @@ void readFilePieces(std::string_view fileName, bool skipHoles, std::size_t first
                     const std::function<std::size_t(std::string_view)>& take,
                     Where where = Where::here());
 
+// A failure's second line about a file or directory: "NAME (in DIR): REASON", the name as
+// kestra was given it and the current directory it was looked for in (left out for a name
+// that starts at the root).
+std::string fileFailureDetail(std::string_view name, std::string_view reason);
+
 // The current directory, as a POSIX path.
 std::string currentDirectory();

@@ -2,7 +2,8 @@
 
 #include "console/failure.h"
 #include "console/key_reader.h"
-#include "console/screen.h"
+#include "console/output.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 #include <cerrno>
@@ -13,6 +14,14 @@
 
 namespace {
 using std::chrono::milliseconds;
+
+void (*repaint)() = nullptr;
+
+// What Ctrl+Z sends while the terminal is raw (it no longer stops kestra by itself then).
+constexpr char kSuspendKey[] = "\x1a";
+
+constexpr char kInputEnded[] =
+    "the keyboard's input (standard input) ended while a key was awaited";
 
 // How long a terminal may take to report the cursor position.
 constexpr milliseconds kReportWait{200};
@@ -52,16 +61,30 @@ void waitForInput(int timeoutMs, bool orRepaint, bool awaitingReport) {
 // waits is read when there was one, so a key costs no system call for it.
 bool repaintIfAsked() {
     if (!takeRepaintRequest()) return false;
-    repaintScreen();
+    if (repaint != nullptr) repaint();
     return true;
 }
+
+// The next key decided; Ctrl+Z typed at the terminal is none: it stops kestra as SIGTSTP
+// does, and continued, the screen is painted again at the next look.
+std::string nextKeyTyped() {
+    std::string key = nextKey(reader(), KeyClock::now());
+    if (key != kSuspendKey || !keyboardIsTerminal()) return key;
+    stopAsSignalled();
+    return {};
+}
 } // namespace
+
+void setRepaint(void (*paintAgain)()) {
+    repaint = paintAgain;
+}
 
 std::string pollKey(Where where) {
     repaintIfAsked();
     if (!reader().ended) waitForInput(0, false, false);
-    std::string key = nextKey(reader(), KeyClock::now());
-    if (key.empty() && pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
+    std::string key = nextKeyTyped();
+    if (key.empty() && pastEnd(reader()))
+        failureStop(Failure::InputPastEndOfFile, kInputEnded, where);
     return key;
 }
 
@@ -78,9 +101,9 @@ void waitForKeyboard() {
 std::string readKeyOrRepaint(Where where) {
     for (;;) {
         if (repaintIfAsked()) return "";
-        std::string key = nextKey(reader(), KeyClock::now());
+        std::string key = nextKeyTyped();
         if (!key.empty()) return key;
-        if (pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, where);
+        if (pastEnd(reader())) failureStop(Failure::InputPastEndOfFile, kInputEnded, where);
         waitForKeyboard();
     }
 }

@@ -4,7 +4,12 @@
 
 #include <string>
 
-// Never blocks: the next key text, or "" when none is waiting. End of input ends the run
+// What paints the screen again when it was resized, or kestra was continued after a stop:
+// the key polls call it before they look for a key.
+void setRepaint(void (*paintAgain)());
+
+// Never blocks: the next key text, or "" when none is waiting. Ctrl+Z typed at the terminal
+// is no key: it stops kestra as SIGTSTP does. End of input ends the run
 // with "Input past end of file", reported at `where`: the step that waited for the key.
 std::string pollKey(Where where = Where::here());
 

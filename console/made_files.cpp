@@ -1,5 +1,6 @@
 #include "console/made_files.h"
 
+#include "console/cleanup.h"
 #include "console/failure.h"
 #include "console/files.h"
 #include "dos/names.h"
@@ -77,6 +78,7 @@ void rememberMadeFile(std::string_view dosName) {
     int held = open(path.c_str(), kHoldFlags);
     struct stat st;
     if (held < 0) return;
+    addCleanup(removeMadeFiles); // every way out deletes it, until deleteMadeFiles has
     if (fstat(held, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(held);
         return;
@@ -95,13 +97,15 @@ void deleteMadeFiles(Where where) {
         bool made = stillMade(file);
         release(file);
         if (made && unlink(file.path) != 0) {
-            switch (errno) {
+            const int error = errno;
+            const std::string detail = fileFailureDetail(file.path, std::strerror(error));
+            switch (error) {
             case ENOENT: break;
             case EACCES:
-            case EPERM: failureStop(Failure::PathFileAccessError, where);
-            case EROFS: failureStop(Failure::PermissionDenied, where);
-            case EIO: failureStop(Failure::DeviceIoError, where);
-            default: failureStop(Failure::FileNotFound, where);
+            case EPERM: failureStop(Failure::PathFileAccessError, detail, where);
+            case EROFS: failureStop(Failure::PermissionDenied, detail, where);
+            case EIO: failureStop(Failure::DeviceIoError, detail, where);
+            default: failureStop(Failure::FileNotFound, detail, where);
             }
         }
         madeCount = madeCount - 1;

@@ -31,6 +31,7 @@ void rememberMadeFile(std::string_view dosName);
 // a failure to delete it stops the run with the DOS message.
 void deleteMadeFiles(Where where = Where::here());
 
-// The same, silently: for the stops and the fatal signals. Async-signal-safe: lstat,
+// The same, silently: the cleanup that every way out runs (console/cleanup.h), added by
+// rememberMadeFile. Async-signal-safe: lstat,
 // unlink and close only.
 void removeMadeFiles();

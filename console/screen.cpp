@@ -5,6 +5,7 @@
 #include "console/display.h"
 #include "console/failure.h"
 #include "console/files.h"
+#include "console/output.h"
 #include "console/terminal.h"
 
 #include <algorithm>
@@ -12,10 +13,16 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 unsigned long repaints = 0;
+
+// The text commands that typed what is on the screen since its last clear: a text screen is
+// no part of display memory, so a repaint types it again.
+std::vector<std::string> typed;
+unsigned long typedAfterClear = 0; // screenClears() when the first of them was typed
 
 // The paint of the whole page as last written, kept for a repaint of the same display
 // memory on a terminal of the same size: the text it was written in, the paint at its end.
@@ -195,11 +202,10 @@ void writeWholePagePaint(std::string&& paint, TerminalSize size, unsigned char r
     kept.memoryChanges = displayMemoryChanges();
     kept.valid = kept.text.size() >= paintSize;
 }
-} // namespace
 
-void repaintScreen() {
-    ++repaints;
-    const TerminalSize size = terminalSize();
+// The whole page on a cleared screen: the paint kept from last time when display memory and
+// the terminal's size are as they were then.
+void paintWholePage(TerminalSize size) {
     const Colours colours = currentColours();
     const unsigned char restore = attributeOf(colours);
     holdOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J");
@@ -212,11 +218,28 @@ void repaintScreen() {
     writeWholePagePaint(paintPage(displayMemory(), 0, kPageBytes, size.columns, size.rows, restore),
                         size, restore);
 }
+} // namespace
+
+void repaintScreen() {
+    ++repaints;
+    if (typedAfterClear != screenClears()) typed.clear();
+    for (;;) {
+        const TerminalSize size = terminalSize();
+        paintWholePage(size);
+        if (typed.empty()) return;
+        holdOut("\x1b[H"); // the first was typed on the cleared screen
+        for (const std::string& command : typed)
+            runCommand(command);
+        // A resize while a command typed is the command's own: none is asked for then.
+        const TerminalSize now = terminalSize();
+        if (now.columns == size.columns && now.rows == size.rows) return;
+    }
+}
 
 namespace {
 // Copies the image into display memory as the file is read, so its bytes are held nowhere
 // else; false when the file holds less than its header names (what there is is copied).
-bool copyImage(std::string_view fileName, Placement& placed, Where where) {
+bool copyImage(std::string_view fileName, Placement& placed, std::string& missing, Where where) {
     unsigned char headerBytes[kImageHeaderSize];
     std::size_t got = 0; // bytes of the file taken so far
     ImageHeader header{};
@@ -253,16 +276,29 @@ bool copyImage(std::string_view fileName, Placement& placed, Where where) {
             return got < need ? need - got : 0;
         },
         where);
-    if (got < kImageHeaderSize) failureStop(Failure::BadFileMode, where);
+    if (got < kImageHeaderSize)
+        failureStop(Failure::BadFileMode,
+                    fileFailureDetail(fileName,
+                                      std::to_string(got) + " bytes, less than a screen image's " +
+                                          std::to_string(kImageHeaderSize) + "-byte header"),
+                    where);
     const std::size_t present = got - kImageHeaderSize;
     placed = clipImage(header.segment, header.offset, present);
+    if (present != header.length)
+        missing = std::to_string(present) + " of the " + std::to_string(header.length) +
+                  " image bytes that its header names";
     return present == header.length;
 }
 } // namespace
 
 void loadScreenImage(std::string_view fileName, Where where) {
+    // The image changes display memory: the paint kept goes now, and its memory serves the
+    // file's reading and the new paint (kept, it had them take pages never touched before).
+    std::string().swap(kept.text);
+    kept.valid = false;
     Placement placed{};
-    const bool whole = copyImage(fileName, placed, where);
+    std::string missing; // what the file lacks, when it is not whole
+    const bool whole = copyImage(fileName, placed, missing, where);
     if (placed.count > 0) {
         const TerminalSize size = terminalSize();
         const unsigned char restore = attributeOf(currentColours());
@@ -276,13 +312,16 @@ void loadScreenImage(std::string_view fileName, Where where) {
                 writeOutTaking(std::move(paint));
         }
     }
-    if (!whole) failureStop(Failure::BadFileMode, where);
+    if (!whole) failureStop(Failure::BadFileMode, fileFailureDetail(fileName, missing), where);
 }
 
 void showScreen(std::string_view imageFile, std::string_view textCommand,
                 const std::string& screenStyle, Where where) {
-    if (screenStyle == "1")
+    if (screenStyle == "1") {
         runCommand(textCommand, where);
-    else
+        if (typedAfterClear != screenClears()) typed.clear();
+        typedAfterClear = screenClears();
+        typed.emplace_back(textCommand);
+    } else
         loadScreenImage(imageFile, where);
 }

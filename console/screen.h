@@ -32,7 +32,8 @@ std::string paintPage(const unsigned char* memory, std::size_t first, std::size_
                       int rows, unsigned char restoreAttribute);
 
 // Paints page 0 again on a cleared screen (the cells that fit), the cursor left where
-// it stands: after a resize, or after a stop and continue.
+// it stands, and runs again the text commands that typed screens since the last clear:
+// after a resize, or after a stop and continue.
 void repaintScreen();
 // How many times the screen was painted again so far: a prompt, which display memory
 // does not hold, writes itself again after each.

@@ -214,6 +214,10 @@ std::vector<std::string> readSettingsFields(std::string_view fileName, std::size
         },
         where);
     FieldsRead read = finish(reader);
-    if (read.pastEnd) failureStop(Failure::InputPastEndOfFile, where);
+    if (read.pastEnd)
+        failureStop(
+            Failure::InputPastEndOfFile,
+            fileFailureDetail(fileName, "it ends before its " + std::to_string(count) + " fields"),
+            where);
     return std::move(read.fields);
 }

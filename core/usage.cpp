@@ -4,17 +4,18 @@
 
 namespace {
 
+constexpr std::string_view kUsage = "Usage: kestra [-h | --help | --version]\n";
+
 constexpr std::string_view kHelp =
-    "Usage: kestra [--help | --version]\n"
     "Keyboard menus for serial-line file transfers.\n"
     "\n"
     "Start kestra in the directory that holds its settings, param.dat, and its\n"
     "screens: TTYPE.BSV (the main menu), single.bsv, batch.bsv, rate.bsv and\n"
     "recovr.bsv. A key picks a menu or a transfer; Escape ends the run. The transfer\n"
     "runs through the command interpreter named by COMSPEC, or kcmd.\n"
-    "Every other argument is ignored.\n"
+    "Any other option is refused; every other argument is ignored.\n"
     "\n"
-    "      --help     show this help and exit\n"
+    "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "The settings, the screens and every menu entry: man kestra\n";
@@ -22,5 +23,5 @@ constexpr std::string_view kHelp =
 } // namespace
 
 void answerKestraOptions(int argc, char** argv) {
-    answerStandardOption({argv + 1, argv + argc}, "kestra", kHelp);
+    answerStandardOption({argv + 1, argv + argc}, "kestra", kUsage, kHelp);
 }

@@ -7,9 +7,10 @@
 
 namespace {
 
+constexpr std::string_view kUsage = "Usage: kcmd /C COMMAND-LINE\n"
+                                    "       kcmd -h | --help | --version\n";
+
 constexpr std::string_view kHelp =
-    "Usage: kcmd /C COMMAND-LINE\n"
-    "       kcmd --help | --version\n"
     "Run one DOS-style command line, for kestra, and exit with its status.\n"
     "\n"
     "The line is split into words at blanks and tabs (double quotes group). The\n"
@@ -17,7 +18,7 @@ constexpr std::string_view kHelp =
     "in the current directory first, then on PATH, as NAME, NAME.com, NAME.exe or\n"
     "NAME.bat, without regard to letter case. No shell is involved.\n"
     "\n"
-    "      --help     show this help and exit\n"
+    "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "Built-in commands, names and the search for programs: man kcmd\n";
@@ -29,5 +30,5 @@ void answerKcmdOptions(int argc, char** argv) {
         std::string_view word = argument;
         return word == "/C" || word == "/c";
     });
-    answerStandardOption({argv + 1, end}, "kcmd", kHelp);
+    answerStandardOption({argv + 1, end}, "kcmd", kUsage, kHelp);
 }

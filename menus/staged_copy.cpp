@@ -2,7 +2,7 @@
 
 #include "console/command.h"
 #include "console/made_files.h"
-#include "console/terminal.h"
+#include "console/output.h"
 #include "posix/paths.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "posix/clock.h"
 #include "posix/paths.h"
 #include "posix/programs.h"
+#include "standins/engines/jmodem_line.h"
 #include "standins/engines/ymodem_g.h"
 #include "standins/line/line.h"
 #include "standins/line/port_device.h"
@@ -18,7 +19,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 // Where the protocol programs are looked for when PATH is not set.
@@ -74,7 +77,9 @@ void sayWaiting(const TransferJob& job, const TransferRun& run, const SerialLine
     std::string where = "port " + std::to_string(line.port) + " (" + line.device;
     if (run.speed != 0) where += ", " + std::to_string(run.speed) + " bps";
     where += std::string("), ") + protocolName(job.kind);
-    if (isSend(job.kind)) {
+    if (job.kind == ToolKind::JmodemSend) {
+        say("waiting for the receiver on " + where);
+    } else if (isSend(job.kind)) {
         std::size_t count = run.files.size();
         say("sending " + std::to_string(count) + (count == 1 ? " file" : " files") +
             " to the receiver on " + where);
@@ -104,8 +109,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         return 1;
     }
     std::vector<std::string> names = toolNames(job.kind);
-    bool ownProtocol = job.kind == ToolKind::YmodemGReceive;
-    std::string path = ownProtocol ? "dsz" : findTool(names);
+    bool ownProtocol = isOwnProtocol(job.kind);
+    std::string path = ownProtocol ? messageProgram() : findTool(names);
     if (path.empty()) {
         say(names[0] + " is not installed (install the Debian package " + toolPackage(job.kind) +
             ")");
@@ -129,6 +134,10 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     run.files = files;
     run.sizes = sizes;
     if (!checked) return refuseOnLine(job, run);
+    if (job.kind == ToolKind::JmodemSend && files.size() != 1) {
+        say("JModem sends one file; " + job.names[0] + " names " + std::to_string(files.size()));
+        return refuseOnLine(job, run);
+    }
 
     SerialLine line;
     if (!openLine(job.port, line)) return noteRefusal(run);
@@ -172,7 +181,17 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;
     program.stallSeconds = stallSeconds;
-    if (ownProtocol) program.inProcess = receiveYmodemG;
+    bool jmodem = job.kind == ToolKind::JmodemSend || job.kind == ToolKind::JmodemReceive;
+    if (job.kind == ToolKind::YmodemGReceive) program.inProcess = receiveYmodemG;
+    if (jmodem) {
+        JmodemJob own;
+        own.send = sending;
+        own.path = sending ? files[0] : job.asName;
+        own.size = sending ? sizes[0] : -1;
+        own.progress = !run.lineIsTerminal;
+        setJmodemJob(own);
+        program.inProcess = runJmodem;
+    }
     // The stand-in watches every ZMODEM receive's bytes, and holds each file made.
     if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
         program.resumeArea = &area;
@@ -187,9 +206,23 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     closeLine(line);
     // What arrived is kept, under its own name, for a resume to continue.
     bool full = !sending && noSpaceLeft(area.scratch);
+    // A JModem receive that did not end whole leaves nothing under the name asked for.
+    std::int64_t partial = -1;
+    if (jmodem && !sending && (outcome.status != 0 || outcome.stalled)) {
+        std::string made = area.scratch + "/" + job.asName;
+        struct stat st {};
+        if (lstat(made.c_str(), &st) == 0) partial = static_cast<std::int64_t>(st.st_size);
+        unlink(made.c_str());
+    }
     if (!sending) {
         closeReceiveArea(area);
         run.arrived = area.settled;
+    }
+    if (partial >= 0) {
+        SettledFile dropped;
+        dropped.name = job.asName;
+        dropped.bytes = partial;
+        run.arrived.push_back(dropped);
     }
     run.status = outcome.status;
     run.stalled = outcome.stalled;

@@ -54,15 +54,3 @@ Request parseCmodemLine(const std::vector<std::string>& words) {
         if (startsWith(word, "/port=")) return portOption(word, "/port=");
     return failed("no port (/port=N) on the command line");
 }
-
-Request parseJmodemLine(const std::vector<std::string>& words) {
-    if (words.empty()) return usage();
-    const std::string& word = words[0];
-    if (word.empty() || (word[0] != 's' && word[0] != 'S' && word[0] != 'r' && word[0] != 'R'))
-        return failed("\"" + word + "\" starts with neither s (send) nor r (receive)");
-    std::size_t count = 0;
-    Request request;
-    request.port = leadingPortNumber(word.substr(1), count);
-    if (request.port == 0) return failed("no port number after \"" + word.substr(0, 1) + "\"");
-    return request;
-}

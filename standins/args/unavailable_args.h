@@ -1,5 +1,5 @@
 #pragma once
-// The command lines of Lynx, BiModem, CModem and JModem, read as far as the port they name:
+// The command lines of Lynx, BiModem and CModem, read as far as the port they name:
 // no free implementation of these protocols exists, so their stand-ins only check the port.
 #include "standins/args/request.h"
 
@@ -12,5 +12,3 @@ Request parseLynxLine(const std::vector<std::string>& words);
 Request parseBimodemLine(const std::vector<std::string>& words);
 // "cmodem /port=N /rx DIR", "cmodem /port=N /tx FILES"
 Request parseCmodemLine(const std::vector<std::string>& words);
-// "jmodem sNNAME", "jmodem rNNAME": the port is the digits that follow the letter.
-Request parseJmodemLine(const std::vector<std::string>& words);

@@ -4,7 +4,12 @@
 
 bool isSend(ToolKind kind) {
     return kind == ToolKind::ZmodemSend || kind == ToolKind::YmodemSend ||
-           kind == ToolKind::KermitSend;
+           kind == ToolKind::KermitSend || kind == ToolKind::JmodemSend;
+}
+
+bool isOwnProtocol(ToolKind kind) {
+    return kind == ToolKind::YmodemGReceive || kind == ToolKind::JmodemSend ||
+           kind == ToolKind::JmodemReceive;
 }
 
 bool usesKermit(ToolKind kind) {
@@ -18,7 +23,9 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::ZmodemReceive:
     case ToolKind::ZmodemResume: return {"rz", "lrz"};
     case ToolKind::YmodemReceive: return {"rb", "lrb"};
-    case ToolKind::YmodemGReceive: return {};
+    case ToolKind::YmodemGReceive:
+    case ToolKind::JmodemSend:
+    case ToolKind::JmodemReceive: return {};
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive: return {"kermit", "gkermit"};
     }
@@ -60,7 +67,9 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::ZmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
-    case ToolKind::YmodemGReceive: return args;
+    case ToolKind::YmodemGReceive:
+    case ToolKind::JmodemSend:
+    case ToolKind::JmodemReceive: return args;
     case ToolKind::YmodemReceive:
         // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
         // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
@@ -122,6 +131,8 @@ const char* protocolName(ToolKind kind) {
     case ToolKind::YmodemSend:
     case ToolKind::YmodemReceive: return "YMODEM";
     case ToolKind::YmodemGReceive: return "YMODEM-G";
+    case ToolKind::JmodemSend:
+    case ToolKind::JmodemReceive: return "JModem";
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive: return "Kermit";
     }

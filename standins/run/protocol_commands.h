@@ -13,10 +13,14 @@ enum class ToolKind {
     YmodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
     KermitSend,
     KermitReceive,
+    JmodemSend, // the stand-in's own (jmodem_line.h): no free program speaks JModem
+    JmodemReceive,
 };
 
 bool isSend(ToolKind kind);
 bool usesKermit(ToolKind kind);
+// Carried out by the stand-in itself rather than by a program (YMODEM-G receive, JModem).
+bool isOwnProtocol(ToolKind kind);
 
 // The names to look for on PATH, in order ("sz", then lrzsz's other name "lsz"; C-Kermit,
 // then G-Kermit).

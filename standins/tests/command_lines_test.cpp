@@ -1,4 +1,5 @@
 #include "standins/args/dsz_args.h"
+#include "standins/args/jmodem_args.h"
 #include "standins/args/port_number.h"
 #include "standins/args/superk_args.h"
 #include "standins/args/unavailable_args.h"
@@ -126,11 +127,6 @@ TEST(StandinUnavailableLines, FindThePort) {
         {parseBimodemLine, {"/b9600", "/ua"}, 0, "no port (/lN) on the command line"},
         {parseCmodemLine, {"/port=2", "/rx", "/in"}, 2, ""},
         {parseCmodemLine, {"/port=", "/tx", "a"}, 0, "no port number after \"/port=\""},
-        {parseJmodemLine, {"s2C:\\OUT\\A.ZIP"}, 2, ""},
-        {parseJmodemLine, {"r12/in/A.ZIP"}, 12, ""},
-        {parseJmodemLine, {"r2"}, 2, ""},
-        {parseJmodemLine, {"sA.ZIP"}, 0, "no port number after \"s\""},
-        {parseJmodemLine, {"x2A"}, 0, "\"x2A\" starts with neither s (send) nor r (receive)"},
     };
     for (const Case& c : cases) {
         Request r = c.parse(c.words);
@@ -138,6 +134,34 @@ TEST(StandinUnavailableLines, FindThePort) {
         EXPECT_EQ(r.port, c.port) << c.words[0];
     }
     EXPECT_TRUE(parseLynxLine({}).usage);
+}
+
+TEST(StandinJmodemLines, PortDirectionAndName) {
+    struct Case {
+        Words words;
+        int port;
+        bool send;
+        const char* name;
+        const char* error;
+    } const cases[] = {
+        {{"s2C:\\OUT\\A.ZIP"}, 2, true, "C:\\OUT\\A.ZIP", ""},
+        {{"R12/in/A.ZIP"}, 12, false, "/in/A.ZIP", ""},
+        {{"r1in/my", "file.txt"}, 1, false, "in/my file.txt", ""},
+        {{"S1", "A.ZIP"}, 1, true, "A.ZIP", ""},
+        {{"r2"}, 0, false, "", "no file name after the port (the name to receive as)"},
+        {{"sA.ZIP"}, 0, false, "", "no port number after \"s\""},
+        {{"s0A.ZIP"}, 0, false, "", "\"0\" is not a port number"},
+        {{"x2A"}, 0, false, "", "\"x2A\" starts with neither s (send) nor r (receive)"},
+    };
+    for (const Case& c : cases) {
+        JmodemRequest r = parseJmodemLine(c.words);
+        EXPECT_EQ(r.error, c.error) << c.words[0];
+        EXPECT_EQ(r.port, c.port) << c.words[0];
+        if (r.error.empty()) {
+            EXPECT_EQ(r.send, c.send) << c.words[0];
+            EXPECT_EQ(r.name, c.name) << c.words[0];
+        }
+    }
     EXPECT_TRUE(parseJmodemLine({}).usage);
 }
 

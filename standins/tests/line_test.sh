@@ -673,7 +673,6 @@ unavailable)
     check lynx r /1 /r /s "$work/in"
     check bimodem /b2400 /l1 "/d$work/in"
     check cmodem /port=1 /tx first.bin
-    check jmodem "s1$work/out/first.bin"
     KESTRA_COM7=$work/gone standin lynx s /7 /s first.bin
     expect_status 1
     expect_message "port 7 is $work/gone, which does not exist"

@@ -27,16 +27,26 @@ bool canDropFileAccessOverride() {
 
 // The report alone: its line, an empty line and the request for a key below
 // whatever was on the screen before; then one key ends the run with status 1.
-void expectReportThenEnd(Term& t, const std::string& message) {
+void expectReportThenEnd(Term& t, const std::string& message, const std::string& detail = "") {
     ASSERT_TRUE(t.waitForText(kHitAnyKey)) << t.describe();
     std::vector<std::string> rows = t.rows();
     int request = -1;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         if (rows[static_cast<std::size_t>(r)] == kHitAnyKey) request = r;
-    ASSERT_GE(request, 2) << t.describe();
-    EXPECT_TRUE(rows[static_cast<std::size_t>(request - 2)].starts_with(
-        message + " in module KESTRA   at address "))
-        << t.describe();
+    ASSERT_GE(request, 3) << t.describe();
+    const std::string head = message + " in module KESTRA   at address ";
+    int report = request - 3;
+    while (report >= 0 && !rows[static_cast<std::size_t>(report)].starts_with(head))
+        --report;
+    ASSERT_GE(report, 0) << t.describe();
+    // The line under the report, wrapped over two rows when it is long.
+    std::string said;
+    for (int r = report + 1; r < request - 1; ++r) {
+        said += rows[static_cast<std::size_t>(r)];
+        if (r + 1 < request - 1) said.resize(80 * static_cast<std::size_t>(r - report), ' ');
+    }
+    EXPECT_FALSE(said.empty()) << "no line under the report\n" << t.describe();
+    EXPECT_NE(said.find(detail), std::string::npos) << detail << "\n" << t.describe();
     EXPECT_EQ(rows[static_cast<std::size_t>(request - 1)], "");
     t.sendKeys("k");
     ASSERT_TRUE(t.waitForExit()) << t.describe();
@@ -52,32 +62,33 @@ TEST(Hostile, FilesThatCannotBeReadEndTheRunWithTheirMessage) {
         void (*setUp)(const Scratch&);
         const char* message;
         bool asUnprivileged; // root would read the file anyway
+        const char* detail;  // under the report, behind "NAME (in DIR): "
     } cases[] = {
         {"param.dat a directory",
          [](const Scratch& d) {
              mkdir(d.file("param.dat").c_str(), 0755);
              writeMainScreen(d);
          },
-         "File not found", false},
+         "File not found", false, "param.dat (in DIR): a directory, not a file"},
         {"param.dat unreadable",
          [](const Scratch& d) {
              writeParamDat(d, ParamDat{});
              chmod(d.file("param.dat").c_str(), 0);
              writeMainScreen(d);
          },
-         "Path/File access error", true},
+         "Path/File access error", true, "param.dat (in DIR): Permission denied"},
         {"param.dat a FIFO that nobody writes",
          [](const Scratch& d) {
              mkfifo(d.file("param.dat").c_str(), 0644);
              writeMainScreen(d);
          },
-         "File not found", false},
+         "File not found", false, "param.dat (in DIR): not a regular file"},
         {"the main screen a directory",
          [](const Scratch& d) {
              writeParamDat(d, ParamDat{});
              mkdir(d.file("TTYPE.BSV").c_str(), 0755);
          },
-         "File not found", false},
+         "File not found", false, "TTYPE.BSV (in DIR): a directory, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +104,9 @@ TEST(Hostile, FilesThatCannotBeReadEndTheRunWithTheirMessage) {
                                 std::end(kWithoutFileAccessOverride));
         }
         Term t(options);
-        expectReportThenEnd(t, c.message);
+        std::string detail = c.detail;
+        detail.replace(detail.find("DIR"), 3, dir.path);
+        expectReportThenEnd(t, c.message, detail);
         EXPECT_EQ(t.text().find("MAIN-SCREEN"), std::string::npos) << t.describe();
         EXPECT_EQ(recordedCommands(dir), std::vector<std::string>{});
     }
@@ -103,19 +116,23 @@ TEST(Hostile, AnInterpreterThatCannotBeStartedIsAnIllegalFunctionCall) {
     struct Case {
         const char* name;
         std::string (*comspec)(const Scratch&);
+        const char* reason;
     } cases[] = {
-        {"missing", [](const Scratch& d) { return d.file("NOCMD.COM"); }},
+        {"missing", [](const Scratch& d) { return d.file("NOCMD.COM"); },
+         "No such file or directory"},
         {"not executable",
          [](const Scratch& d) {
              writeFile(d.file("plain.com"), "#!/bin/sh\nexit 0\n");
              chmod(d.file("plain.com").c_str(), 0644);
              return d.file("plain.com");
-         }},
+         },
+         "Permission denied"},
         {"a directory",
          [](const Scratch& d) {
              mkdir(d.file("cmddir").c_str(), 0755);
              return d.file("cmddir");
-         }},
+         },
+         "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +144,9 @@ TEST(Hostile, AnInterpreterThatCannotBeStartedIsAnIllegalFunctionCall) {
         TermOptions options = kestraOptions(dir);
         setEnv(options, "COMSPEC", c.comspec(dir));
         Term t(options);
-        expectReportThenEnd(t, "Illegal function call");
+        expectReportThenEnd(t, "Illegal function call",
+                            "the command interpreter " + c.comspec(dir) +
+                                " could not be started: " + c.reason);
         EXPECT_EQ(t.events(), std::vector<Event>{});
     }
 }

@@ -80,15 +80,20 @@ TEST(Interruptions, NoChildOutlivesKestra) {
 }
 
 // The window made small and then whole again: what the terminal dropped is painted again,
-// at a menu and at a prompt.
+// at a menu, at a prompt and at a text screen (typed again).
 TEST(Interruptions, AScreenComesBackWholeAfterAResize) {
     struct Case {
         const char* name;
         void (*before)(Term&);
         const char* shown;
         const char* keysAfter;
+        const char* screenStyle = "0";
     } cases[] = {
         {"at the main menu", [](Term&) {}, "FAR-CORNER", "\x1b"},
+        {"at a text screen",
+         // Once the command that typed it has ended: until then the terminal is its own.
+         [](Term& t) { ASSERT_TRUE(t.waitForRawMode()) << t.describe(); }, "FAR-CORNER", "\x1b",
+         "1"},
         {"at a prompt",
          [](Term& t) {
              waitAndType(t, "MAIN-SCREEN", "S");
@@ -107,8 +112,18 @@ TEST(Interruptions, AScreenComesBackWholeAfterAResize) {
         rows[0] = "MAIN-SCREEN";
         rows[20] = std::string(68, ' ') + "FAR-CORNER";
         writeScreenRows(dir.file("TTYPE.BSV"), 160 * 2, rows, 0x1E);
-        writeParamDat(dir, ParamDat{});
-        Term t(kestraOptions(dir));
+        ParamDat params;
+        params.screenStyle = c.screenStyle;
+        TermOptions options = kestraOptions(dir);
+        if (params.screenStyle == "1") {
+            std::string text;
+            for (const std::string& row : rows)
+                text += row + "\r\n";
+            writeFile(dir.file("TTYPE.BSV"), text);
+            setEnv(options, "KESTRA_RECORD_EXEC", kKcmdPath); // kcmd types it
+        }
+        writeParamDat(dir, params);
+        Term t(options);
         ASSERT_TRUE(t.waitForText("FAR-CORNER")) << t.describe();
         c.before(t);
         std::vector<std::string> whole = t.rows();

@@ -1,6 +1,7 @@
-// --help and --version of kestra and kcmd, as a user types them at a shell: the answer on
-// standard output and status 0, before anything else (no settings read, no terminal
-// mode changed); every other argument of kestra ignored.
+// -h, --help and --version of kestra and kcmd, as a user types them at a shell: the answer
+// on standard output and status 0, before anything else (no settings read, no terminal
+// mode changed); any other option refused with status 2; every other argument of kestra
+// ignored.
 #include "fixtures.h"
 
 #include <fcntl.h>
@@ -50,9 +51,11 @@ TEST(StandardOptions, AnsweredWithStatusZeroBeforeAnythingElse) {
     const std::vector<OptionCase> cases = {
         {"kestra --help", {"--help"}, false, kestraHelp},
         {"kestra --version", {"--version"}, false, {"kestra "}},
-        {"an ignored argument before --help", {"-x", "--help"}, false, kestraHelp},
+        {"kestra -h", {"-h"}, false, kestraHelp},
+        {"an ignored argument before --help", {"x", "--help"}, false, kestraHelp},
         {"the first of the two wins", {"--version", "--help"}, false, {"kestra "}},
         {"kcmd --help", {"--help"}, true, kcmdHelp},
+        {"kcmd -h", {"-h"}, true, kcmdHelp},
         {"kcmd --version", {"--version"}, true, {"kcmd "}},
     };
     for (const OptionCase& c : cases) {
@@ -79,13 +82,49 @@ TEST(StandardOptions, AnsweredWithStatusZeroBeforeAnythingElse) {
     }
 }
 
+// An option neither program knows: one line naming it, the usage, status 2, and nothing
+// else happens (no settings read, no screen, no terminal mode changed).
+TEST(StandardOptions, AnUnknownOptionIsRefused) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool kcmd;
+        const char* usage;
+    } cases[] = {
+        {"kestra --bogus", {"--bogus"}, false, "Usage: kestra [-h | --help | --version]"},
+        {"kestra -x before --help", {"-x", "--help"}, false, "Usage: kestra"},
+        {"kestra --help=x", {"--help=x"}, false, "Usage: kestra"},
+        {"kcmd -x", {"-x"}, true, "Usage: kcmd /C COMMAND-LINE"},
+        {"kcmd --bogus before /C", {"--bogus", "/C", "TYPE x"}, true, "Usage: kcmd /C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeParamDat(dir, ParamDat{});
+        TermOptions options = kestraOptions(dir);
+        options.argv = {c.kcmd ? kKcmdPath : kKestraPath};
+        options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+        Term t(options);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 2) << textOf(t);
+        const std::string text = textOf(t);
+        const std::string program = c.kcmd ? "kcmd" : "kestra";
+        EXPECT_EQ(text.rfind(program + ": unknown option: " + c.arguments[0] + "\n", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(std::string("\n") + c.usage), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "the screen was touched:\n" << text;
+        EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()));
+        EXPECT_TRUE(recordedCommands(dir).empty());
+    }
+}
+
 TEST(StandardOptions, KestraIgnoresEveryOtherArgument) {
     Scratch dir;
     writeParamDat(dir, ParamDat{});
     writeScreenRows(dir.file("TTYPE.BSV"), 160 * 3 + 20, {"ARGUMENTS IGNORED"}, 0x1E);
     TermOptions options = kestraOptions(dir);
-    // "--" ends the options: a --help after it is an ordinary, ignored argument.
-    options.argv.insert(options.argv.end(), {"--verbose", "-h", "/C", "param.dat", "--", "--help"});
+    // "--" ends the options: a --help or -x after it is an ordinary, ignored argument; so is "-".
+    options.argv.insert(options.argv.end(), {"/C", "-", "param.dat", "--", "--help", "-x"});
     Term t(options);
     ASSERT_TRUE(t.waitForText("ARGUMENTS IGNORED")) << t.describe();
     ASSERT_TRUE(t.waitForRawMode());

@@ -42,19 +42,29 @@ bool isReportLine(const std::string& line, const std::string& message) {
     return true;
 }
 
-// The failure report: the line, an empty line, the request for a key. Returns the
-// row of the request, -1 when it is not there.
-int expectFailureReport(Term& t, const std::string& message) {
+// The failure report: the line, the line (or two, wrapped) that says what failed, holding
+// `detail`, an empty line, the request for a key. Returns the row of the request, -1 when
+// it is not there.
+int expectFailureReport(Term& t, const std::string& message, const std::string& detail = "") {
     EXPECT_TRUE(t.waitForText(kHitAnyKey)) << t.describe();
     std::vector<std::string> rows = t.rows();
     int request = -1;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         if (rows[static_cast<std::size_t>(r)] == kHitAnyKey) request = r;
-    if (request < 2) {
+    int report = request - 3;
+    while (report >= 0 && !isReportLine(rows[static_cast<std::size_t>(report)], message))
+        --report;
+    if (request < 3 || report < 0) {
         ADD_FAILURE() << "no failure report:\n" << t.describe();
         return -1;
     }
-    EXPECT_TRUE(isReportLine(rows[static_cast<std::size_t>(request - 2)], message)) << t.describe();
+    std::string said;
+    for (int r = report + 1; r < request - 1; ++r) {
+        said += rows[static_cast<std::size_t>(r)];
+        if (r + 1 < request - 1) said.resize(80 * static_cast<std::size_t>(r - report), ' ');
+    }
+    EXPECT_FALSE(said.empty()) << "no line under the report\n" << t.describe();
+    EXPECT_NE(said.find(detail), std::string::npos) << detail << "\n" << t.describe();
     EXPECT_EQ(rows[static_cast<std::size_t>(request - 1)], "") << t.describe();
     return request;
 }
@@ -86,8 +96,11 @@ TEST(Spine, StartFailuresReportAndWaitForAKey) {
         const char* name;
         void (*setUp)(const Scratch&);
         const char* message;
+        const char* file;   // the line under the report names it, in the run's directory,
+        const char* reason; // and says this
     } cases[] = {
-        {"no param.dat", [](const Scratch& d) { writeMainScreen(d); }, "File not found"},
+        {"no param.dat", [](const Scratch& d) { writeMainScreen(d); }, "File not found",
+         "param.dat", "No such file or directory"},
         {"eight fields",
          [](const Scratch& d) {
              std::vector<std::string> fields = ParamDat{}.fields();
@@ -95,14 +108,15 @@ TEST(Spine, StartFailuresReportAndWaitForAKey) {
              writeParamLines(d, fields);
              writeMainScreen(d);
          },
-         "Input past end of file"},
-        {"image missing", [](const Scratch& d) { writeParamDat(d, ParamDat{}); }, "File not found"},
+         "Input past end of file", "param.dat", "it ends before its 9 fields"},
+        {"image missing", [](const Scratch& d) { writeParamDat(d, ParamDat{}); }, "File not found",
+         "TTYPE.BSV", "No such file or directory"},
         {"image shorter than its header",
          [](const Scratch& d) {
              writeParamDat(d, ParamDat{});
              writeFile(d.file("TTYPE.BSV"), std::string("\xFD\x00\xB8\xA0\x00\x02", 6));
          },
-         "Bad file mode"},
+         "Bad file mode", "TTYPE.BSV", "6 bytes, less than a screen image's 7-byte header"},
         {"image shorter than its length",
          [](const Scratch& d) {
              writeParamDat(d, ParamDat{});
@@ -112,7 +126,7 @@ TEST(Spine, StartFailuresReportAndWaitForAKey) {
              file[5] = static_cast<char>(cells.size() + 2); // two bytes more than there are
              writeFile(d.file("TTYPE.BSV"), file);
          },
-         "Bad file mode"},
+         "Bad file mode", "TTYPE.BSV", "18 of the 20 image bytes that its header names"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +135,10 @@ TEST(Spine, StartFailuresReportAndWaitForAKey) {
         TermOptions options = kestraOptions(dir);
         options.typedAhead = "q"; // typed before the failure: discarded, not taken as the key
         Term t(options);
-        int request = expectFailureReport(t, c.message);
+        int request = expectFailureReport(
+            t, c.message, std::string(c.file) + " (in " + dir.path + "): " + c.reason);
         // The screen was cleared at the start; the report follows a line break.
-        EXPECT_EQ(request, 3) << t.describe();
+        EXPECT_TRUE(isReportLine(t.row(1), c.message)) << t.describe();
         EXPECT_EQ(t.row(0), "");
         EXPECT_EQ(t.text().find("Single file"), std::string::npos) << "main screen shown";
         expectKeyEndsFailedRun(t);
@@ -200,10 +215,10 @@ TEST(Spine, ImageColoursAndCharacters) {
 }
 
 TEST(Spine, UnlistedKeysChangeNothing) {
-    // Letters, digits, Enter, space, Tab, Backspace, Ctrl+C, Ctrl+Z, a UTF-8
-    // character, F1 in two forms, F12, cursor keys, Home, PgDn, a modified cursor
-    // key, Alt+x and an unknown sequence.
-    const std::string keys = "axz19\r \t\x7f\x03\x1a\xC3\xA9"
+    // Letters, digits, Enter, space, Tab, Backspace, Ctrl+C, a UTF-8 character, F1 in
+    // two forms, F12, cursor keys, Home, PgDn, a modified cursor key, Alt+x and an unknown
+    // sequence. (Ctrl+Z is no key: it stops kestra, see WaysOut.)
+    const std::string keys = "axz19\r \t\x7f\x03\xC3\xA9"
                              "\x1bOP\x1b[11~\x1b[24~\x1b[A\x1b[D\x1b[H\x1b[6~\x1b[1;5C"
                              "\x1bx\x1b[99~";
     Scratch dir;

@@ -335,18 +335,32 @@ bool kestraStopped(pid_t kestra) {
 }
 } // namespace
 
-// Ctrl+Z at an interactive shell (SIGTSTP), then fg: stopped, kestra leaves the terminal
-// as it found it; continued, it takes keys raw again and the screen comes back whole.
+// Stopped at an interactive shell, by SIGTSTP or by Ctrl+Z (a byte while the terminal is
+// raw, which takes the same path), then fg: stopped, kestra leaves the terminal as it
+// found it; continued, it takes keys raw again and the screen comes back whole, a text
+// screen typed again. Ctrl+Z is never a key: not in a reply, not the failure's "any key".
 TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
     struct Case {
         const char* name;
+        bool ctrlZ; // else SIGTSTP from outside
+        const char* screenStyle;
         void (*before)(Term&);
-        const char* shownAgain;
+        const char* shownAgain; // nullptr: the screen is left as the shell made it
         const char* keysAfter;
         std::vector<Event> events;
+        int status;
     } cases[] = {
-        {"at the main menu", [](Term&) {}, "MAIN-SCREEN", "\x1b", {Bell, Bell, Bell, Cmd("cls")}},
+        {"at the main menu",
+         false,
+         "0",
+         [](Term&) {},
+         "MAIN-SCREEN",
+         "\x1b",
+         {Bell, Bell, Bell, Cmd("cls")},
+         0},
         {"at a prompt",
+         false,
+         "0",
          [](Term& t) {
              toJmodemPrompt(t);
              t.sendKeys("half");
@@ -354,30 +368,88 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
          },
          "Filename? half",
          "way\r",
-         {Cmd("jmodem s2C:\\OUTBOX\\halfway"), Cmd("cls")}},
+         {Cmd("jmodem s2C:\\OUTBOX\\halfway"), Cmd("cls")},
+         0},
+        {"Ctrl+Z at the main menu",
+         true,
+         "0",
+         [](Term&) {},
+         "MAIN-SCREEN",
+         "\x1b",
+         {Bell, Bell, Bell, Cmd("cls")},
+         0},
+        {"Ctrl+Z at a prompt",
+         true,
+         "0",
+         [](Term& t) {
+             toJmodemPrompt(t);
+             t.sendKeys("half");
+             ASSERT_TRUE(t.waitForText("Filename? half")) << t.describe();
+         },
+         "Filename? half",
+         "way\r",
+         {Cmd("jmodem s2C:\\OUTBOX\\halfway"), Cmd("cls")},
+         0},
+        {"Ctrl+Z at a text screen",
+         true,
+         "1",
+         [](Term& t) { ASSERT_TRUE(t.waitForRawMode()) << t.describe(); },
+         "TEXT-MAIN",
+         "\x1b",
+         {Cmd("TYPE TTYPE.BSV"), Cmd("TYPE TTYPE.BSV"), Bell, Bell, Bell, Cmd("cls")},
+         0},
+        {"Ctrl+Z at a failure's key wait",
+         true,
+         "0",
+         [](Term& t) {
+             ASSERT_TRUE(t.waitForText("Hit any key to return to system")) << t.describe();
+         },
+         nullptr,
+         "x",
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch dir;
         writeScreens(dir);
-        writeParamDat(dir, ParamDat{});
-        Term t(kestraAsAJob(dir));
-        ASSERT_TRUE(t.waitForText("MAIN-SCREEN")) << t.describe();
+        if (c.shownAgain == nullptr) {
+            ASSERT_EQ(unlink(dir.file("TTYPE.BSV").c_str()), 0); // the failure: no main screen
+        } else if (std::string(c.screenStyle) == "1") {
+            writeFile(dir.file("TTYPE.BSV"), "TEXT-MAIN\r\nsecond line\r\n");
+        }
+        ParamDat params;
+        params.screenStyle = c.screenStyle;
+        writeParamDat(dir, params);
+        TermOptions options = kestraAsAJob(dir);
+        if (*c.screenStyle == '1')
+            setEnv(options, "KESTRA_RECORD_EXEC", kKcmdPath); // kcmd types it
+        Term t(options);
+        if (c.shownAgain != nullptr) {
+            ASSERT_TRUE(t.waitForText("MAIN")) << t.describe();
+        }
         c.before(t);
         std::vector<std::string> whole = t.rows();
         std::optional<pid_t> kestra = processes::kestraUnderShell();
         ASSERT_TRUE(kestra);
-        kill(*kestra, SIGTSTP);
+        if (c.ctrlZ)
+            t.sendKeys("\x1a");
+        else
+            kill(*kestra, SIGTSTP);
         ASSERT_TRUE(t.waitForText("stopped 148")) << t.describe();
         EXPECT_TRUE(kestraStopped(*kestra));
         EXPECT_TRUE(sameMode(t.modeNow(), t.modeBefore())) << describeMode(t.modeNow());
         EXPECT_TRUE(t.cursorVisible());
         writeFile(dir.file("go"), "");
-        ASSERT_TRUE(t.waitUntil([&] { return t.rows() == whole; })) << "expected the screen back:\n"
-                                                                    << t.describe();
+        if (c.shownAgain != nullptr) {
+            ASSERT_TRUE(t.waitUntil([&] { return t.rows() == whole; }))
+                << "expected the screen back:\n"
+                << t.describe();
+            EXPECT_NE(t.text().find(c.shownAgain), std::string::npos) << t.describe();
+        }
         ASSERT_TRUE(t.waitForRawMode()) << t.describe();
         t.sendKeys(c.keysAfter);
-        ASSERT_TRUE(t.waitForText("ended 0")) << t.describe();
+        ASSERT_TRUE(t.waitForText("ended " + std::to_string(c.status))) << t.describe();
         ASSERT_TRUE(t.waitForExit()) << t.describe();
         EXPECT_EQ(t.events(), c.events);
         EXPECT_TRUE(sameMode(t.modeBefore(), t.modeAfter()))
@@ -409,6 +481,45 @@ TEST(WaysOut, InputPastEndOfFileNamesTheStepThatWaited) {
         addresses.insert(out.substr(at + 53, 9));
     }
     EXPECT_EQ(addresses.size(), std::size(inputs));
+}
+
+// Every address a run reports is one kestra(1) lists: the steps that wait for a key or a
+// reply included (a menu's key, the line speed, a prompt, the main menu's first key).
+TEST(WaysOut, EveryReportedAddressIsInTheManual) {
+    const std::string manual = readFile(KESTRA_MANUAL);
+    ASSERT_FALSE(manual.empty()) << KESTRA_MANUAL;
+    struct Case {
+        const char* name;
+        const char* input;
+        bool paramDat;
+        const char* message;
+    } cases[] = {
+        {"no key at all", "", true, "Input past end of file"},
+        {"an unlisted key in the batch menu", "Bz", true, "Input past end of file"},
+        {"an unlisted key at the line speed", "Sc", true, "Input past end of file"},
+        {"a reply cut off", "B9x", true, "Input past end of file"},
+        {"a single-file reply cut off", "Sb", true, "Input past end of file"},
+        {"no param.dat", "", false, "File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeScreens(dir);
+        writeScreenRows(dir.file("rate.bsv"), 160 * 2, {"RATE-SCREEN"}, 0x1E);
+        if (c.paramDat) writeParamDat(dir, ParamDat{});
+        writeFile(dir.file("input"), c.input);
+        TermOptions options = kestraOptions(dir);
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" <input", kKestraPath};
+        Term t(options);
+        ASSERT_TRUE(t.waitForExit()) << t.describe();
+        EXPECT_EQ(t.exitStatus().code, 1) << t.describe();
+        const std::string head = std::string(c.message) + " in module KESTRA   at address ";
+        std::size_t at = t.output().find(head);
+        ASSERT_NE(at, std::string::npos) << t.describe();
+        const std::string address = t.output().substr(at + head.size(), 9);
+        EXPECT_NE(manual.find("\\fB" + address + "\\fR"), std::string::npos)
+            << address << " is not listed in " << KESTRA_MANUAL;
+    }
 }
 
 // Without a shell to take the terminal back (kestra leads its own session here), the
