@@ -300,10 +300,16 @@ def main():
     parser.add_argument("--paced-rows", default="",
                         help="the paced rows to run, comma-separated (default all: "
                              + ",".join(paced.ROWS) + ")")
+    parser.add_argument("--slow-rate", type=int, default=960,
+                        help="a second paced line at the same time (960: 9,600 bps)")
+    parser.add_argument("--slow-size", type=int, default=64 << 10,
+                        help="bytes sent in each transfer over the second paced line")
+    parser.add_argument("--slow-rows", default="line,zmodem-send,kermit-send,kermit-receive",
+                        help="the rows over the second paced line; empty leaves it out")
     parser.add_argument("--reliability-runs", type=int, default=100,
                         help="ZMODEM sends and receives in the reliability row (each YMODEM "
                              "kind half as many); 0 leaves it out")
-    parser.add_argument("--reliability-size", type=int, default=1 << 20,
+    parser.add_argument("--reliability-size", type=int, default=256 << 10,
                         help="bytes of each transfer in the reliability row")
     args = parser.parse_args()
     if args.runs < 20:
@@ -435,6 +441,10 @@ def measure_paced(build, args):
     rows = [r for r in args.paced_rows.split(",") if r] or None
     work = [threading.Thread(target=lambda: out.update(paced=paced.measure_paced(
         build, args.paced_rate, args.paced_size, args.paced_rounds, log, rows)))]
+    slow = [r for r in args.slow_rows.split(",") if r]
+    if slow:
+        work.append(threading.Thread(target=lambda: out.update(slow=paced.measure_paced(
+            build, args.slow_rate, args.slow_size, args.paced_rounds, log, slow))))
     if args.reliability_runs > 0:
         work.append(threading.Thread(target=lambda: out.update(
             reliability=paced.measure_reliability(build, args.reliability_runs,
@@ -444,6 +454,8 @@ def measure_paced(build, args):
     for w in work:
         w.join()
     report = paced.render_paced(out["paced"])
+    if "slow" in out:
+        report += "\n" + paced.render_paced(out["slow"])
     if "reliability" in out:
         report += "\n" + paced.render_reliability(out["reliability"], args.reliability_size)
     return report
@@ -619,6 +631,7 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
     floor = [os.path.join(build, "bench-floor"), "file", BATCH_SCREEN]
     programs = {"kestra": kestra, "floor": floor}
     done = {n: [] for n in programs}
+    cpu = {n: [] for n in programs}
     try:
         for i in range(runs + 1):
             # Each goes first in every other round: neither always meets the other's caches.
@@ -627,6 +640,7 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
                                 *programs[name])
                 if i > 0:  # the first round warms up
                     done[name].append(r["key_done_ns"])
+                    cpu[name].append(r["key_cpu_ns"])
     except RuntimeError as e:
         return [(label, "not measured", str(e)[:80], "")]
     k, f = median(done["kestra"]), median(done["floor"])
@@ -634,7 +648,8 @@ def measure_batch_key(build, bench, kestra, batch_answer, runs, log):
     calls = {}
     if shutil.which("strace"):
         calls = {n: key_system_calls(bench, argv, "B")[0] for n, argv in programs.items()}
-    detail = ""
+    detail = (f"; processor time for the answer {ms_with_spread(cpu['kestra'])} ms against "
+              f"{ms_with_spread(cpu['floor'])} ms")
     if None not in instructions.values():
         detail += (f"; {instructions['kestra']:,} instructions against "
                    f"{instructions['floor']:,}")

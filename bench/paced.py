@@ -125,6 +125,12 @@ class Ends:
                              XDG_STATE_HOME=state, HOME=state)
         self.far_env = dict(base, LD_PRELOAD=os.path.join(build, "bench-noflush.so"),
                             HOME=state)
+        # A stand-in at the far end (jmodem, which has no other program) is a stand-in too.
+        far_state = os.path.join(state, "far")
+        os.makedirs(far_state, exist_ok=True)
+        self.far_standin_env = dict(base, KESTRA_COM1=line.far, HOME=far_state,
+                                    KESTRA_LOG=os.path.join(far_state, "transfers.log"),
+                                    XDG_STATE_HOME=far_state)
         self.direct_env = dict(self.far_env, KESTRA_LOG=self.log, XDG_STATE_HOME=state)
 
     def standin(self, program, *args):
@@ -140,8 +146,9 @@ class Ends:
         self.line.drain()
 
         def start_far():
+            env = self.far_standin_env if far_argv[0].startswith(self.standins) else self.far_env
             return self.line.start(self.line.far if far_on_line(far_argv) else None, far_argv,
-                                   far_cwd, self.far_env, limit)
+                                   far_cwd, env, limit)
 
         def start_near():
             env = self.direct_env if direct and far_on_line(near_argv) else self.near_env
@@ -231,16 +238,31 @@ def protocol_rows(ends, scripts, name):
                            (kermit(scripts["far-send"], ends.line.far, name),
                             kermit(scripts["near-receive"], line), False),
                            "C-Kermit with superk's commands"),
+        # JModem has no other program here: the jmodem stand-in at both ends, against
+        # ZMODEM's figure in the same run.
+        "jmodem-send": ("JModem send", "send",
+                        (ends.standin("jmodem", "r1" + name), ends.standin("jmodem", "s1" + name),
+                         False), None, "ZMODEM send, this run"),
+        "jmodem-receive": ("JModem receive", "receive",
+                           (ends.standin("jmodem", "s1" + name),
+                            ends.standin("jmodem", "r1" + name), False), None,
+                           "ZMODEM receive, this run"),
     }
 
 
 ROWS = ["line", "zmodem-send", "zmodem-receive", "ymodem-send", "ymodem-receive",
-        "ymodem-g-receive", "kermit-send", "kermit-receive"]
+        "ymodem-g-receive", "kermit-send", "kermit-receive", "jmodem-send", "jmodem-receive",
+        "zmodem-send-5mb", "jmodem-send-5mb", "jmodem-receive-5mb"]
+# Rows of their own size (the others take --paced-size), and the row they run as; at 5 MB
+# only the stand-ins run.
+SIZED = {"zmodem-send-5mb": (5 << 20, "zmodem-send"), "jmodem-send-5mb": (5 << 20, "jmodem-send"),
+         "jmodem-receive-5mb": (5 << 20, "jmodem-receive")}
 
 
-# The far ends that open the line themselves (C-Kermit) take no standard input from it.
+# The far ends that open the line themselves (C-Kermit, a stand-in) take no standard input
+# from it.
 def far_on_line(argv):
-    return argv[0] != "kermit"
+    return argv[0] != "kermit" and "/standins/" not in argv[0]
 
 
 def raw_row(line, size, rate):
@@ -280,10 +302,14 @@ def measure_paced(build, rate, size, rounds, log, which=None):
     results, errors, threads, lines, notes = {}, [], [], [], []
     name = "payload.bin"
     try:
-        source = os.path.join(work, name)
-        transfers.make_file(source, size)
+        sources = {}
+        for n in {size, *(v[0] for v in SIZED.values())}:
+            sources[n] = os.path.join(work, f"payload-{n}.bin")
+            transfers.make_file(sources[n], n)
 
         def row(key):
+            row_size, kind = SIZED.get(key, (size, key))
+            source = sources[row_size]
             try:
                 base = os.path.join(work, key)
                 out, rx = os.path.join(base, "out"), os.path.join(base, "rx")
@@ -296,11 +322,13 @@ def measure_paced(build, rate, size, rounds, log, which=None):
                     return
                 ends = Ends(build, base, line)
                 label, direction, standin, direct, _ = protocol_rows(
-                    ends, kermit_scripts(base), name)[key]
-                times = {"standin": [], "direct": []}
-                for i in range(rounds):
+                    ends, kermit_scripts(base), name)[kind]
+                times = {"standin": [], "direct": [], "size": row_size}
+                for i in range(rounds if row_size == size else 1):
                     order = ("standin", "direct") if i % 2 == 0 else ("direct", "standin")
                     for how in order:
+                        if how == "direct" and (direct is None or row_size != size):
+                            continue
                         far_argv, near_argv, on_line = standin if how == "standin" else direct
                         for d in (out, rx):
                             for n in os.listdir(d):
@@ -310,12 +338,12 @@ def measure_paced(build, rate, size, rounds, log, which=None):
                         far_cwd, near_cwd = (rx, out) if sending else (out, rx)
                         seconds, status, far_status = ends.run(
                             far_argv, far_cwd, near_argv, near_cwd, far_grace=30,
-                            head_start=1.0 if key == "ymodem-send" else 0.5,
-                            limit=int(size / rate * 3 + 120), near_on_line=on_line,
+                            head_start=1.0 if kind == "ymodem-send" else 0.5,
+                            limit=int(row_size / rate * 3 + 120), near_on_line=on_line,
                             direct=how == "direct",
                             # C-Kermit drops what waits on the line when it starts to receive:
                             # a sender started first would wait out its timeout.
-                            near_first=key == "kermit-receive")
+                            near_first=kind == "kermit-receive")
                         arrived = os.path.join(rx, name)
                         if status != 0 or not os.path.exists(arrived) or \
                                 not filecmp.cmp(source, arrived, shallow=False):
@@ -328,8 +356,8 @@ def measure_paced(build, rate, size, rounds, log, which=None):
                                          f"the far end was still waiting 30 s after the near "
                                          f"end had ended ({far_status})")
                         times[how].append(seconds)
-                        log(f"  paced {rate} B/s, {label}, {how}: {seconds:.2f} s, "
-                            f"{size / seconds / rate:.3f} of the line")
+                        log(f"  paced {rate} B/s, {label}, {row_size} bytes, {how}: "
+                            f"{seconds:.2f} s, {row_size / seconds / rate:.3f} of the line")
                 results[key] = times
             except (RuntimeError, OSError) as err:
                 errors.append(f"{key}: {err}")
@@ -365,7 +393,7 @@ RELIABILITY = [
 ]
 
 
-def measure_reliability(build, count, size, log, lanes=4):
+def measure_reliability(build, count, size, log, lanes=3):
     """count ZMODEM sends and receives and count/2 of each YMODEM kind through dsz.com over
     socat pty pairs (each kind on lanes pairs of its own, all at the same time), with the
     stall watch as a user has it: each run's time, and whether the stand-in's result (its
@@ -470,7 +498,7 @@ def render_paced(paced):
              f"({paced['rounds']} round(s), medians), every row on a line of its own, the rows "
              "at the same time. The clock runs from the start of the end that starts second "
              "(the receiver waits first) to the end of both.\n",
-             "| row | stand-in | run directly | direct is | goal | met |",
+             "| row | stand-in | run directly | run directly is, or beside it | goal | met |",
              "|---|---|---|---|---|---|"]
     results = paced["results"]
     if "line" in results:
@@ -486,15 +514,35 @@ def render_paced(paced):
              "kermit-send": ("Kermit send, C-Kermit at the far end",
                              "C-Kermit with superk's commands"),
              "kermit-receive": ("Kermit receive, C-Kermit at the far end",
-                                "C-Kermit with superk's commands")}
+                                "C-Kermit with superk's commands"),
+             "jmodem-send": ("JModem send, jmodem at the far end", "zmodem-send"),
+             "jmodem-receive": ("JModem receive, jmodem at the far end", "zmodem-receive"),
+             "zmodem-send-5mb": ("ZMODEM send, 5 MiB", None),
+             "jmodem-send-5mb": ("JModem send, 5 MiB", "zmodem-send-5mb"),
+             "jmodem-receive-5mb": ("JModem receive, 5 MiB", "zmodem-send-5mb")}
+
+    def figure(key, how):
+        r = results.get(key)
+        if not r or not r.get(how):
+            return None
+        return r["size"] / median(r[how]) / rate
+
     for key, (label, direct) in names.items():
         if key not in results:
             continue
-        s = size / median(results[key]["standin"]) / rate
-        d = size / median(results[key]["direct"]) / rate
-        goal, test = GOALS[key]
-        lines.append(f"| {label} | {s:.3f} | {d:.3f} | {direct} | {goal} | "
-                     f"{'yes' if test(s, d) else 'no'} |")
+        s = figure(key, "standin")
+        if key in GOALS:
+            d = figure(key, "direct")
+            goal, test = GOALS[key]
+            lines.append(f"| {label} | {s:.3f} | {d:.3f} | {direct} | {goal} | "
+                         f"{'yes' if test(s, d) else 'no'} |")
+        else:
+            # No other program: beside ZMODEM's stand-in figure of the same size, this run.
+            z = figure(direct, "standin") if direct else None
+            zlabel = names[direct][0] if direct else ""
+            lines.append(f"| {label} | {s:.3f} | | "
+                         f"{f'{zlabel} through dsz.com: {z:.3f}' if z else ''} | "
+                         "none: the line's capacity and ZMODEM's beside it | |")
     for err in paced["errors"]:
         lines.append(f"| {err} | not measured | | | | no |")
     if paced.get("notes"):

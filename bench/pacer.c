@@ -6,7 +6,9 @@
 
    Each way holds at most 256 bytes, so a sender that outruns the line is held up by the
    pty's buffers behind it, as by a UART's. Credit left over from an idle spell is at most 16
-   bytes (a UART's FIFO): a byte never goes before its time on a line that was busy. Runs until
+   bytes (a UART's FIFO): a byte never goes before its time on a line that was busy. While
+   bytes wait, a late wake-up of this program (a busy machine) is made up at once, as a
+   serial driver keeps feeding its UART whatever its user's process does. Runs until
    SIGTERM or until a device is gone; then writes the bytes relayed each way to stderr. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -26,8 +28,10 @@ struct way {
     int from, to;
     unsigned char buffer[Held];
     size_t start, end;
-    double due;  /* ns on CLOCK_MONOTONIC when the next byte may go */
+    double due; /* ns on CLOCK_MONOTONIC when the next byte may go */
+    double rate;
     int blocked; /* the last write was refused: wait for POLLOUT */
+    int idle;    /* nothing waited since the last byte went */
     unsigned long long relayed;
 };
 
@@ -68,6 +72,12 @@ static int fill(struct way* w) {
     ssize_t n = read(w->from, w->buffer + w->end, Held - w->end);
     if (n > 0) {
         w->end += (size_t)n;
+        if (w->idle) {
+            /* The line was idle: it may run ahead by a FIFO's worth, no more. */
+            double byte_ns = 1e9 / w->rate, now = now_ns();
+            if (w->due < now - Burst * byte_ns) w->due = now - Burst * byte_ns;
+            w->idle = 0;
+        }
         return 0;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
@@ -79,7 +89,6 @@ static int fill(struct way* w) {
 static double drain(struct way* w, double rate, double now) {
     if (w->start == w->end) return -1;
     double byte_ns = 1e9 / rate;
-    if (w->due < now - Burst * byte_ns) w->due = now - Burst * byte_ns;
     size_t allowed = (size_t)((now - w->due) / byte_ns);
     if (allowed == 0) return w->due + byte_ns - now;
     size_t n = w->end - w->start;
@@ -93,7 +102,10 @@ static double drain(struct way* w, double rate, double now) {
     w->start += (size_t)done;
     w->due += (double)done * byte_ns;
     w->relayed += (unsigned long long)done;
-    if (w->start == w->end) return -1;
+    if (w->start == w->end) {
+        w->idle = 1;
+        return -1;
+    }
     return w->blocked ? -1 : w->due + byte_ns - now;
 }
 
@@ -115,7 +127,11 @@ int main(int argc, char** argv) {
     ways[1].from = b;
     ways[1].to = a;
     double start = now_ns();
-    ways[0].due = ways[1].due = start;
+    for (int i = 0; i < 2; i++) {
+        ways[i].due = start;
+        ways[i].rate = rate;
+        ways[i].idle = 1;
+    }
     while (!stop) {
         double now = now_ns();
         double wait = -1;

@@ -101,7 +101,7 @@ constexpr std::array<std::uint32_t, 256> makeUtf8Words(const Cp437Utf8Table& tab
 } // namespace
 
 constinit const Cp437Utf8Table kCp437Utf8 = makeUtf8Table();
-constinit const std::array<std::uint32_t, 256> kCp437Utf8Words = makeUtf8Words(kCp437Utf8);
+constinit const std::array<std::uint32_t, 256> kCp437Utf8Words = makeUtf8Words(makeUtf8Table());
 
 int unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);

@@ -12,7 +12,7 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every sequence starts from the default rendition, so nothing of an earlier one stays.
 // Both colours always take two digits, so the bytes are put in place without formatting.
-constexpr std::size_t putSgr(char* out, int foreground, int background, bool blink) {
+std::size_t putSgr(char* out, int foreground, int background, bool blink) {
     foreground &= 15;
     background &= 7;
     const int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
@@ -34,18 +34,7 @@ std::string sgr(int foreground, int background, bool blink) {
     return std::string(bytes, putSgr(bytes, foreground, background, blink));
 }
 
-constexpr std::array<SgrSequence, 256> makeSgrTable() {
-    std::array<SgrSequence, 256> table{};
-    for (int attribute = 0; attribute < 256; ++attribute) {
-        SgrSequence& entry = table[static_cast<std::size_t>(attribute)];
-        entry.length = static_cast<unsigned char>(
-            putSgr(entry.bytes, attribute & 15, (attribute >> 4) & 7, (attribute & 0x80) != 0));
-    }
-    return table;
-}
 } // namespace
-
-constinit const std::array<SgrSequence, 256> kSgrForAttribute = makeSgrTable();
 
 // Held back: the screen painted next goes out with it in one write.
 // Display memory is cleared too, as on a PC: an image painted later shows nothing of

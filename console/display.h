@@ -1,6 +1,5 @@
 // The text screen: colours in PC numbers, clearing, the bell.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -19,17 +18,19 @@ Colours currentColours();
 
 // SGR sequence for a PC attribute: foreground 0-15, background 0-7, bit 7 blink.
 std::string sgrForAttribute(unsigned char attribute);
-// The same bytes put at `out`, which has room for kSgrMaxBytes; returns how many. Made
-// once for every attribute, at compile time: the paint copies them.
+// The same bytes put at `out`, which has room for kSgrMaxBytes; returns how many. The paint
+// calls it at every change of colour: one copy of the sequence's form, its three digits put
+// in (a table of all 256 sequences would be a page more to touch at the start).
 inline constexpr std::size_t kSgrMaxBytes = 12;
-struct SgrSequence {
-    char bytes[kSgrMaxBytes];
-    unsigned char length;
-};
-extern const std::array<SgrSequence, 256> kSgrForAttribute;
 inline std::size_t putSgrForAttribute(char* out, unsigned char attribute) {
-    const SgrSequence& sgr = kSgrForAttribute[attribute];
-    std::memcpy(out, sgr.bytes, kSgrMaxBytes);
-    return sgr.length;
+    // The PC's colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
+    constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::memcpy(out, "\x1b[0;30;40;5m", kSgrMaxBytes);
+    out[4] = (attribute & 8) != 0 ? '9' : '3';
+    out[5] = kAnsiDigit[attribute & 7];
+    out[8] = kAnsiDigit[(attribute >> 4) & 7];
+    if ((attribute & 0x80) != 0) return kSgrMaxBytes; // blink: ";5m" stays
+    out[9] = 'm';
+    return 10;
 }
 std::string sgrForColours(int foreground, int background);

@@ -78,7 +78,9 @@ if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v
     command -v gkermit >/dev/null; then
     # The real stand-ins talk to a peer over a virtual serial line, port 1: what is sent
     # lands in line/received/, a receive brings the peer's sample files.
-    "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" || status=$?
+    # The peer's JModem is the stand-in's own: it is found on PATH.
+    PATH="$demo/bin:$PATH" "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" ||
+        status=$?
     echo "demo: kestra ended with status $status."
     for folder in line/received in dszin stage; do
         entries=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f ' 2>/dev/null || true)

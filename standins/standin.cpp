@@ -199,8 +199,11 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.ownProgress = isGkermit(program.args[0]) && !program.quiet;
     program.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
+    double started = now();
     if (!endRequested()) outcome = runProtocol(program, line, relay);
     closeRelay(relay);
+    run.heard = outcome.fromLine;
+    run.waited = now() - started;
     if (run.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);

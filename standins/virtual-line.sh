@@ -9,12 +9,15 @@
 # The line is a socat pty pair: DIR/line is the near end (the serial port of port 1, so
 # KESTRA_COM1=DIR/line), the peer holds the far end. The peer waits for a transfer to begin
 # and takes the other side of it:
-#   - what is sent to it (ZMODEM, YMODEM or Kermit) lands in DIR/received/;
+#   - what is sent to it (ZMODEM, YMODEM, Kermit or JModem) lands in DIR/received/ (JModem
+#     sends no name: its file is JMODEM.BIN, or JMODEM.BIN.0 and so on);
 #   - a receive started at the near end (ZMODEM, YMODEM or Kermit) gets the files in
-#     DIR/samples/ (two small files are put there when it is empty).
+#     DIR/samples/ (two small files are put there when it is empty); a JModem receive gets
+#     the first of them.
 # It tells the protocol from the first bytes on the line; while the line is quiet it
 # writes a "C" now and then, which a waiting YMODEM sender answers. What it did is logged
-# in DIR/peer.log. It needs socat, lrzsz and gkermit.
+# in DIR/peer.log. It needs socat, lrzsz and gkermit, and for JModem the jmodem stand-in on
+# PATH.
 #
 # The peer's program reads the line through a pipe: on a pty lrzsz's tcflush would drop the
 # last bytes of a handshake (tcdrain does not wait there as it does on a UART), and a pipe
@@ -65,6 +68,11 @@ for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && break; sleep 0.1; don
 # What the first bytes from the near end (hex, each byte followed by a blank) say it is
 # doing.
 classify() {
+    # JModem calls with NAKs alone, sender and receiver alike.
+    if [[ $1 =~ ^(\ 15)+\ +$ ]]; then
+        echo jmodem-caller
+        return
+    fi
     case "$1" in
     *" 2a 2a 18 42 30 31 "*) echo zmodem-receiver ;;               # ZRINIT
     *" 2a 2a 18 42 30 30 "* | *" 72 7a 0d "*) echo zmodem-sender ;; # ZRQINIT, "rz\r"
@@ -94,6 +102,26 @@ peer() {
         hex="$(od -An -v -tx1 "$first" | tr -s ' \n' '  ') "
         kind=$(classify "$hex")
         local program=()
+        if [ "$kind" = jmodem-caller ]; then
+            # Answered here, the near end's next bytes tell: a block from a sender, nothing
+            # from a receiver, which waits for one. The jmodem at this end calls again, and
+            # a sender sends its block again for that call.
+            printf '\006' > "$far"
+            : > "$first"
+            timeout 1 dd bs=512 count=1 status=none < "$far" > "$first" 2> /dev/null
+            local jmodem=(jmodem "r1$received/JMODEM.BIN") side=sender
+            if [ ! -s "$first" ]; then
+                side=receiver
+                jmodem=(jmodem "s1$(find "$samples" -maxdepth 1 -type f | sort | head -n 1)")
+            fi
+            {
+                echo "$(date +%T) the near end is a JModem $side: running ${jmodem[*]}"
+                KESTRA_COM1=$far KESTRA_PAUSE=never KESTRA_LOG=$dir/peer-transfers.log \
+                    timeout 600 "${jmodem[@]}" 2>&1
+                echo "$(date +%T) jmodem ended with status $?"
+            } >> "$log"
+            continue
+        fi
         case $kind in
         zmodem-receiver) program=(sz -b) ;;
         ymodem-receiver) program=(sb -k) ;;

@@ -37,10 +37,13 @@ JmodemStep wantChunk(JmodemSender& s) {
     return step;
 }
 
+// What came while the block was being sent is thrown away, as the original does: a NAK
+// then is stale. An ACK is not: a fast line may answer before the write returns.
 JmodemStep transmit(JmodemSender& s) {
     JmodemStep step;
     step.write = s.block;
     step.discardAfter = true;
+    step.keepAck = true;
     step.wake = kJmodemTimeout;
     return step;
 }

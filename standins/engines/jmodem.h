@@ -74,15 +74,17 @@ JmodemBlockSeen parseJmodemBlock(const unsigned char* bytes, std::size_t availab
 
 // What a state machine asks of its I/O loop after each event, in this order: throw away
 // the input waiting (discardBefore), write, throw away the input waiting again
-// (discardAfter), hand over the next piece of the file (want bytes, sender only), write
-// the received data to the file (receiver only), and come back with a time event when
-// nothing arrives for wake seconds after the write.
+// (discardAfter; with keepAck, an ACK among it is passed on as the answer to the block
+// just written, which only it can be), hand over the next piece of the file (want bytes,
+// sender only), write the received data to the file (receiver only), and come back with a
+// time event when nothing arrives for wake seconds after the write.
 enum class JmodemState { Running, Done, Failed };
 
 struct JmodemStep {
     std::string write;
     bool discardBefore = false;
     bool discardAfter = false;
+    bool keepAck = false;
     std::size_t want = 0;
     std::string data;
     double wake = 0;

@@ -90,11 +90,16 @@ bool writeLine(Loop& loop, const std::string& bytes) {
     return true;
 }
 
-// Throws away the input waiting on the line, without waiting for more.
-void discardInput(Loop& loop) {
-    char scrap[4096];
-    while (read(loop.fd, scrap, sizeof scrap) > 0) {
-    }
+// Throws away the input waiting on the line, without waiting for more; true when an ACK
+// was among it.
+bool discardInput(Loop& loop) {
+    unsigned char scrap[4096];
+    bool ack = false;
+    ssize_t n = 0;
+    while ((n = read(loop.fd, scrap, sizeof scrap)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            if (scrap[i] == kJmodemAck) ack = true;
+    return ack;
 }
 
 bool readPiece(int file, std::size_t want, std::string& piece) {
@@ -214,7 +219,7 @@ int runJmodem(int fd) {
             result = fail(loop, counts, loop.failure);
             break;
         }
-        if (step.discardAfter) discardInput(loop);
+        bool ackWaiting = step.discardAfter && discardInput(loop) && step.keepAck;
         double deadline = now() + step.wake;
         if (job.send && !(sender.phase == JmodemPhase::Calling)) loop.handshake = false;
         if (!job.send && receiver.phase != JmodemPhase::Calling) loop.handshake = false;
@@ -255,6 +260,11 @@ int runJmodem(int fd) {
             endOwnProgress(loop.progress);
             result = 0;
             break;
+        }
+        if (ackWaiting) {
+            t = now();
+            step = jmodemSenderBytes(sender, &kJmodemAck, 1, t);
+            continue;
         }
         // The next bytes, or the end of the wait.
         for (;;) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -110,6 +111,15 @@ TransferReport transferReport(const TransferJob& job, const TransferRun& run, in
         report.outcome = "refused: " + (run.reason.empty() ? std::string("see above") : run.reason);
     else
         report.outcome = report.good ? "complete" : failureText(run);
+    if (!report.good && !run.refused && isSend(job.kind) && run.heard == 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f s", run.waited);
+        report.outcome = "failed: no receiver answered on port " + std::to_string(job.port) + " (" +
+                         report.device + ") within " + seconds +
+                         "; check that the receiver at the other end is started and set to " +
+                         report.protocol +
+                         ", that the cable is connected, and that both ends use the same speed";
+    }
     std::map<std::string, std::string> directories;
     if (report.sending) {
         // The sizes come from the checks; names refused before them are looked at here.

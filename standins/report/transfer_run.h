@@ -30,6 +30,8 @@ struct TransferRun {
     bool lineIsTerminal = false;
     int status = 1;
     bool stalled = false;
+    std::int64_t heard = -1; // bytes the line brought while the program ran; -1: not counted
+    double waited = 0;       // seconds the program ran
     std::vector<SettledFile> arrived;   // a receive: what became of each file
     std::vector<SettledFile> recovered; // what an interrupted receive here left, settled now
 };

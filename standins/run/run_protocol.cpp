@@ -285,6 +285,7 @@ RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
     // header) reach the line before its end ends the transfer.
     finishRelay(relay);
     closeRelay(relay);
+    outcome.fromLine = static_cast<std::int64_t>(relay.fromLine);
     relay.seen = nullptr;
     finishOutput(output);
     endOwnProgress(progress);

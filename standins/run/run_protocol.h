@@ -32,6 +32,7 @@ struct ProtocolRun {
 struct RunOutcome {
     int status = 1; // the program's exit status, 128 + signal when a signal ended it
     bool stalled = false;
+    std::int64_t fromLine = -1; // bytes the line brought; -1: not counted
 };
 
 // From here on SIGTERM, SIGHUP, SIGINT and SIGQUIT only note that the stand-in is to end, so

@@ -132,8 +132,12 @@ def send(path, line):
         block += bytes([c & 0xFF, c >> 8])
         tries = 0
         while True:
-            line.write(block)
+            # The original throws away what came while the block was being sent: its
+            # answer can't come before the last byte has left a UART. On a pty the end of
+            # the write can't be told from the far end's answer, so what came before the
+            # block is thrown away instead.
             line.flush()
+            line.write(block)
             tries += 1
             answer = None
             while answer is None:

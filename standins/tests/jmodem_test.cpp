@@ -67,7 +67,10 @@ Line transfer(const std::string& file, const Fault& fault = nullptr, double rece
             if (fromSender && !write.empty() && write.size() > 1) run.blocks.push_back(write);
             if (fault) fault(fromSender, write);
             (fromSender ? toReceiver : toSender) += write;
-            if (step.discardAfter) inbox.clear();
+            if (step.discardAfter) {
+                bool ack = step.keepAck && inbox.find('\x06') != std::string::npos;
+                inbox = ack ? "\x06" : "";
+            }
             (fromSender ? senderWake : receiverWake) = at + step.wake;
             if (fromSender) {
                 if (step.state != JmodemState::Running) run.senderState = step.state;

@@ -338,6 +338,27 @@ failures)
     expect_message "JModem sends one file"
     "$bin/jmodem" 2>&1 | grep -qF "usage: jmodem sNNAME | rNNAME" || fail "no usage"
     ;;
+virtual_line)
+    # The demo's line: its peer tells a JModem sender from a receiver and takes the other
+    # side with the jmodem found on PATH.
+    line=$work/virtual
+    mkdir -p "$line/samples"
+    cp "$work/out/random.bin" "$line/samples/"
+    {
+        echo "cd '$work/out' || exit 1"
+        for step in "s1random.bin" "r1$work/in/got.bin" "s1random.bin"; do
+            echo "timeout 90 $bin/jmodem $step 2>>'$work/standin.err' || { echo 'failed: $step'; exit 1; }"
+        done
+    } > "$work/session.sh"
+    PATH="$bin:$PATH" timeout 300 "$here/../virtual-line.sh" "$line" bash "$work/session.sh" \
+        > "$work/session.out" 2>&1
+    status=$?
+    [ "$status" = 0 ] || fail "the session failed: $(cat "$work/session.out") $(cat "$line/peer.log")"
+    expect_only "$line/received" JMODEM.BIN JMODEM.BIN.0
+    same "$work/out/random.bin" "$line/received/JMODEM.BIN"
+    same "$work/out/random.bin" "$line/received/JMODEM.BIN.0"
+    same "$work/out/random.bin" "$work/in/got.bin"
+    ;;
 *)
     fail "no such case"
     ;;

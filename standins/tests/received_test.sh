@@ -396,6 +396,28 @@ single_file_names)
         echo "$pair: ok"
     done
     ;;
+send_unanswered)
+    # A send with nobody at the other end: the summary says that no receiver answered,
+    # where, and what to check. (The far end of the line is open, and silent.)
+    mkdir "$work/out"
+    echo "hello, nineteen ch" > "$work/out/greet.txt"
+    for sender in zmodem ymodem gkermit; do
+        start_line
+        far_reset
+        cd "$work/out" || fail "no out"
+        case $sender in
+        zmodem) standin dsz.com port 1 sz greet.txt ;;
+        ymodem) standin dsz.com port 1 sb greet.txt ;;
+        gkermit) gk_standin superk p1 s9600 m ss f greet.txt ;;
+        esac
+        [ "$status" != 0 ] || fail "$sender: a send nobody received ended with status 0"
+        expect_message "greet.txt: 19 bytes, not sent in full"
+        expect_message "send failed: no receiver answered on port 1 ($near) within "
+        expect_message "check that the receiver at the other end is started"
+        kill -9 "$line_pid" 2>/dev/null
+        echo "$sender: ok"
+    done
+    ;;
 full_disk_resume)
     # The part a full disk kept is recorded, and resumed once there is room.
     small_disk "$work/in" 128k || skip "a small file system needs root and tmpfs"

@@ -1,6 +1,6 @@
 // Real transfers from the menus: kestra with the real kcmd (COMSPEC unset) and the
-// stand-ins of standins/ on PATH, over a socat pty pair with lrzsz or G-Kermit at the far
-// end. Every file that crosses the line is compared byte for byte.
+// stand-ins of standins/ on PATH, over a socat pty pair with lrzsz, G-Kermit or a JModem
+// peer at the far end. Every file that crosses the line is compared byte for byte.
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +210,18 @@ TEST(Transfers, FromTheMenusOverASerialLine) {
           {"RATE-SCREEN", "3"},
           {"File/Pathname(s)? ", "out/first.bin out/second.bin\r"}},
          {{"farin/first.bin", true}, {"farin/second.bin", false}}},
+        // No free program speaks JModem: the far end is the tests' peer that behaves as
+        // the original program.
+        {"JModem send",
+         true,
+         {"python3", JMODEM_PEER, "receive", "first.bin", ""},
+         {{"MAIN-SCREEN", "S"}, {"SINGLE-SCREEN", "b"}, {"Filename? ", "out/first.bin\r"}},
+         {{"farin/first.bin", true}}},
+        {"JModem receive",
+         false,
+         {"python3", JMODEM_PEER, "send", "second.bin", ""},
+         {{"MAIN-SCREEN", "S"}, {"SINGLE-SCREEN", "a"}, {"Filename? ", "got.bin\r"}},
+         {{"in/got.bin", false}}},
         {"SuperK single-file receive as a named file",
          false,
          {"gkermit", "-P", "-i", "-s", "second.bin"},
@@ -224,7 +236,9 @@ TEST(Transfers, FromTheMenusOverASerialLine) {
         TransferDesk s;
         Line line(s.dir, c.send ? "send" : "receive");
         ASSERT_TRUE(line.ready());
-        Peer peer(line, s.dir.file(c.send ? "farin" : "farout"), c.peer, s.dir);
+        std::vector<std::string> peerArgs = c.peer;
+        if (!peerArgs.empty() && peerArgs.back().empty()) peerArgs.back() = line.far; // the device
+        Peer peer(line, s.dir.file(c.send ? "farin" : "farout"), peerArgs, s.dir);
         Term t(s.options(line));
         for (const auto& [waitFor, keys] : c.steps)
             type(t, waitFor, keys);
