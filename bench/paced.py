@@ -180,14 +180,16 @@ class Ends:
         return lines[-1].split("\t")[-1] if lines else ""
 
 
-def kermit_scripts(work):
+def kermit_scripts(build, work, device):
     """C-Kermit's scripts: the far end's (its defaults otherwise, as a peer would have them)
-    and the near end's run directly (what superk hands C-Kermit)."""
+    and the near end's run directly (what superk hands C-Kermit, taken from superk)."""
     scripts = {
         "far-send": transfers.FAR_KERMIT_SEND,
         "far-receive": transfers.FAR_KERMIT_RECEIVE,
-        "near-send": transfers.kermit_direct_script(False),
-        "near-receive": transfers.kermit_direct_script(True),
+        "near-send": transfers.superk_script(build, device, False, work)
+        or transfers.kermit_direct_script(False),
+        "near-receive": transfers.superk_script(build, device, True, work)
+        or transfers.kermit_direct_script(True),
     }
     paths = {}
     for name, text in scripts.items():
@@ -227,16 +229,16 @@ def protocol_rows(ends, scripts, name):
                              (["sb", "-k", name], ["rb", "-b"], True),
                              "`sb` -> `rb` (plain YMODEM: lrzsz has no YMODEM-G receiver)"),
         "kermit-send": ("Kermit send (C-Kermit at the far end)", "send",
-                        (kermit(scripts["far-receive"], ends.line.far),
+                        (kermit(scripts.get("far-receive", ""), ends.line.far),
                          superk("m", "s", "f", name), False),
-                        (kermit(scripts["far-receive"], ends.line.far),
-                         kermit(scripts["near-send"], line, name), False),
+                        (kermit(scripts.get("far-receive", ""), ends.line.far),
+                         kermit(scripts.get("near-send", ""), line, name), False),
                         "C-Kermit with superk's commands"),
         "kermit-receive": ("Kermit receive (C-Kermit at the far end)", "receive",
-                           (kermit(scripts["far-send"], ends.line.far, name),
+                           (kermit(scripts.get("far-send", ""), ends.line.far, name),
                             superk("m", "r", "f", rx), False),
-                           (kermit(scripts["far-send"], ends.line.far, name),
-                            kermit(scripts["near-receive"], line), False),
+                           (kermit(scripts.get("far-send", ""), ends.line.far, name),
+                            kermit(scripts.get("near-receive", ""), line), False),
                            "C-Kermit with superk's commands"),
         # JModem has no other program here: the jmodem stand-in at both ends, against
         # ZMODEM's figure in the same run.
@@ -321,8 +323,9 @@ def measure_paced(build, rate, size, rounds, log, which=None):
                     results[key] = [raw_row(line, size, rate) for _ in range(rounds)]
                     return
                 ends = Ends(build, base, line)
-                label, direction, standin, direct, _ = protocol_rows(
-                    ends, kermit_scripts(base), name)[kind]
+                scripts = kermit_scripts(build, base, line.near) if kind.startswith("kermit") \
+                    else {}
+                label, direction, standin, direct, _ = protocol_rows(ends, scripts, name)[kind]
                 times = {"standin": [], "direct": [], "size": row_size}
                 for i in range(rounds if row_size == size else 1):
                     order = ("standin", "direct") if i % 2 == 0 else ("direct", "standin")

@@ -172,8 +172,38 @@ FAR_KERMIT_RECEIVE = (FAR_KERMIT + "set receive pathnames off\nset file collisio
                       "receive\nif fail exit 1\nexit 0\n")
 
 
+def superk_script(build, device, receive, work):
+    """The commands superk hands C-Kermit, as it hands them: superk run once with a kermit on
+    PATH that keeps its script and does nothing. None when that fails."""
+    fake = os.path.join(work, "kermit-capture")
+    os.makedirs(fake, exist_ok=True)
+    kept = os.path.join(fake, "receive.ksc" if receive else "send.ksc")
+    with open(os.path.join(fake, "kermit"), "w") as f:
+        f.write('#!/bin/sh\ncat "$1" > "$BENCH_KERMIT_SCRIPT"\nexit 1\n')
+    os.chmod(os.path.join(fake, "kermit"), 0o755)
+    state = os.path.join(fake, "state")
+    os.makedirs(state, exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    env.update(PATH=fake + ":" + env.get("PATH", "/usr/bin:/bin"), KESTRA_COM1=device,
+               BENCH_KERMIT_SCRIPT=kept, KESTRA_LOG=os.path.join(state, "transfers.log"),
+               XDG_STATE_HOME=state, HOME=state)
+    with open(os.path.join(fake, "x.bin"), "wb") as f:
+        f.write(b"x")
+    args = ["m", "r", "f", fake] if receive else ["m", "s", "f", "x.bin"]
+    subprocess.run(["timeout", "30", os.path.join(build, "standins", "superk"), "p1", *args],
+                   cwd=fake, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    try:
+        with open(kept) as f:
+            script = f.read()
+    except OSError:
+        return None
+    return script or None
+
+
 def kermit_direct_script(receive):
-    """What superk hands C-Kermit (protocol_commands.cpp), for running C-Kermit directly."""
+    """What superk hands C-Kermit (protocol_commands.cpp), for running C-Kermit directly, where
+    superk_script can't tell."""
     script = ("set modem type none\nset carrier-watch off\nset line \\&_[1]\nif fail exit 1\n"
               "set flow keep\nset parity none\nset file type binary\nset file names literal\n"
               "set transfer display brief\n")
@@ -260,7 +290,7 @@ def measure_transfers(build, runs, log):
         log("transfers: Kermit receive, 4 MB, from C-Kermit")
         script, far_script = os.path.join(work, "receive.ksc"), os.path.join(work, "send.ksc")
         with open(script, "w") as f:
-            f.write(kermit_direct_script(True))
+            f.write(superk_script(build, t.line.near, True, work) or kermit_direct_script(True))
         with open(far_script, "w") as f:
             f.write(FAR_KERMIT_SEND)
         direct, standin = [], []

@@ -12,7 +12,8 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
-all_targets=(fields reply line_edit key_decoder screen_image dos_names words terminal_filter jmodem)
+all_targets=(fields reply line_edit key_decoder screen_image dos_names words terminal_filter jmodem
+  ymodem_receiver)
 targets=("$@")
 [ $# -gt 0 ] || targets=("${all_targets[@]}")
 

@@ -183,6 +183,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.stallSeconds = stallSeconds;
     bool jmodem = job.kind == ToolKind::JmodemSend || job.kind == ToolKind::JmodemReceive;
     if (job.kind == ToolKind::YmodemGReceive) program.inProcess = receiveYmodemG;
+    if (job.kind == ToolKind::YmodemReceive) program.inProcess = receiveYmodem;
     if (jmodem) {
         JmodemJob own;
         own.send = sending;

@@ -1,5 +1,6 @@
 #include "standins/engines/ymodem_g.h"
 
+#include "standins/engines/ymodem_receiver.h"
 #include "standins/line/cancel_bytes.h"
 #include "standins/receive/receive_area.h"
 #include "standins/receive/received_names.h"
@@ -415,5 +416,103 @@ int receiveYmodemG(int fd) {
         if (header.haveSize && file.written + file.waiting < header.size)
             return cancel(r, file, "the sender ended a file early");
         if (!closeIncoming(file, true)) return cancel(r, file, "a file could not be kept");
+    }
+}
+
+namespace {
+
+// Waits for the line for up to milliseconds and reads what it has into the reader's buffer:
+// how many bytes came, 0 when none came in time, -1 when the line is gone.
+ssize_t readLine(Reader& r, int milliseconds) {
+    r.at = r.end = 0;
+    pollfd p{r.fd, POLLIN, 0};
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    for (;;) {
+        int ready = ppoll(&p, 1, &wait, &r.waking);
+        if (ready < 0 && errno == EINTR) {
+            endOnSignal();
+            continue;
+        }
+        if (ready == 0) return 0;
+        if (ready < 0) return -1;
+        ssize_t n = read(r.fd, r.buffer, sizeof r.buffer);
+        if (n < 0 && errno == EINTR) endOnSignal();
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return -1;
+        r.end = static_cast<std::size_t>(n);
+        return n;
+    }
+}
+
+// Says why the transfer stopped, with the file it was busy with kept as far as it came.
+void sayCalledOff(const std::string& why, Incoming& file) {
+    std::string what = "YMODEM transfer cancelled: " + why;
+    if (file.fd >= 0) {
+        flushIncoming(file);
+        what += "; " + file.name + " is incomplete (" + std::to_string(file.written) + " of ";
+        what += file.header.haveSize ? std::to_string(file.header.size) : std::string("?");
+        what += " bytes kept)";
+        closeIncoming(file, false);
+    }
+    say(what);
+}
+
+// Does what the receiver decided with the files; a file that cannot be made or written
+// calls the transfer off instead of the answer decided. The batch's result once it is over.
+int carryOut(YmodemReceiver& rx, YmodemStep& step, Incoming& file) {
+    int result = 1;
+    for (YmodemEvent& event : step.events) {
+        std::string fault;
+        switch (event.kind) {
+        case YmodemEventKind::FileBegins:
+            if (!openIncoming(event.header, file)) fault = "nowhere to put " + event.header.name;
+            break;
+        case YmodemEventKind::Data:
+            if (!keep(file, reinterpret_cast<const unsigned char*>(event.bytes.data()),
+                      event.bytes.size()))
+                fault = "cannot write the received " + file.name + ": " + std::strerror(errno);
+            break;
+        case YmodemEventKind::FileEnds:
+            if (!closeIncoming(file, true)) fault = "a file could not be kept";
+            break;
+        case YmodemEventKind::BatchEnds: result = 0; break;
+        case YmodemEventKind::Cancelled: sayCalledOff(event.why, file); break;
+        }
+        if (!fault.empty()) {
+            YmodemStep off;
+            ymodemCancel(rx, fault, off);
+            step.reply = off.reply;
+            sayCalledOff(fault, file);
+            return 1;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+int receiveYmodem(int fd) {
+    static Reader r;
+    r.fd = fd;
+    static Incoming file;
+    current = &file;
+    blockEndSignalsOutsideWaits(r);
+    YmodemReceiver rx;
+    YmodemStep step;
+    ymodemBegin(rx, seconds(), step);
+    for (;;) {
+        int result = carryOut(rx, step, file);
+        send(fd, step.reply);
+        if (ymodemFinished(rx)) return result;
+        step = YmodemStep{};
+        double wait = ymodemDeadline(rx) - seconds();
+        int milliseconds = wait <= 0 ? 0 : static_cast<int>(wait * 1000) + 1;
+        ssize_t n = readLine(r, milliseconds);
+        if (n < 0) {
+            ymodemCancel(rx, "the line was closed", step);
+            continue;
+        }
+        ymodemFeed(rx, std::string_view(reinterpret_cast<const char*>(r.buffer), r.end), seconds(),
+                   step);
     }
 }

@@ -45,3 +45,7 @@ std::string receivedFileName(const std::string& name);
 // by an error is kept with the bytes that arrived intact, and the message names it.
 // Returns 0 when the whole batch arrived, else 1.
 int receiveYmodemG(int fd);
+
+// The same for plain YMODEM (ymodem_receiver.h): damaged blocks are asked for again, and only
+// a line that stays damaged or silent, or a block lost for good, cancels the transfer.
+int receiveYmodem(int fd);

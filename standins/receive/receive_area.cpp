@@ -184,6 +184,18 @@ AreaFileFacts copyFacts(const ReceiveArea& area, const KeptCopy& copy, const str
     return facts;
 }
 
+// A sender may give a date that can't be true (the year 2446, 1970): the file then keeps
+// the time it arrived.
+void checkDate(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    timespec nowTime{};
+    clock_gettime(CLOCK_REALTIME, &nowTime);
+    if (plausibleDate(st.st_mtim.tv_sec, nowTime.tv_sec)) return;
+    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 // A resume's copy, settled as its fate says; false when it is left to move in.
 bool settleCopy(ReceiveArea& area, const KeptCopy& copy) {
     std::string scratchPath = area.scratch + "/" + copy.name;
@@ -198,6 +210,7 @@ bool settleCopy(ReceiveArea& area, const KeptCopy& copy) {
     settled.bytes = st.st_size;
     settled.modified = st.st_mtim;
     if (fate == FileFate::Resumed) {
+        checkDate(scratchPath);
         if (rename(scratchPath.c_str(), partial.c_str()) == 0) {
             settled.placedAs = copy.placedAs;
             settled.resumedFrom = copy.size;
@@ -257,18 +270,6 @@ void nameFirstFile(const ReceiveArea& area) {
     // Never over a further file the sender gave that name: then each keeps its own.
     if (link((area.scratch + "/" + first).c_str(), to.c_str()) == 0)
         unlink((area.scratch + "/" + first).c_str());
-}
-
-// A sender may give a date that can't be true (the year 2446, 1970): the file then keeps
-// the time it arrived.
-void checkDate(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    timespec nowTime{};
-    clock_gettime(CLOCK_REALTIME, &nowTime);
-    if (plausibleDate(st.st_mtim.tv_sec, nowTime.tv_sec)) return;
-    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 // After the files are in: the file the sender announced last, when it is left partial, is
@@ -423,6 +424,9 @@ bool noteFileHeader(ReceiveArea& area, const std::string& announced, std::int64_
     bool found = readRecordFile(userAreas(area.dir) + "/" + partialRecordName(name), record);
     FileHere partial = fileHere(dirPath(area.dir) + "/" + (found ? record.placedAs : name));
     ResumeVerdict verdict = resumeVerdict(found, record, name, size, date, partial);
+    // The record of a partial that is gone is of no use any more.
+    if (found && !partial.exists)
+        unlink((userAreas(area.dir) + "/" + partialRecordName(name)).c_str());
     if (verdict != ResumeVerdict::Resume) {
         if (fileHere(dirPath(area.dir) + "/" + name).exists)
             area.notResumed[name] = verdictNote(verdict, shownPath(area.dir, name));

@@ -8,8 +8,8 @@ bool isSend(ToolKind kind) {
 }
 
 bool isOwnProtocol(ToolKind kind) {
-    return kind == ToolKind::YmodemGReceive || kind == ToolKind::JmodemSend ||
-           kind == ToolKind::JmodemReceive;
+    return kind == ToolKind::YmodemReceive || kind == ToolKind::YmodemGReceive ||
+           kind == ToolKind::JmodemSend || kind == ToolKind::JmodemReceive;
 }
 
 bool usesKermit(ToolKind kind) {
@@ -22,7 +22,7 @@ std::vector<std::string> toolNames(ToolKind kind) {
     case ToolKind::YmodemSend: return {"sb", "lsb"};
     case ToolKind::ZmodemReceive:
     case ToolKind::ZmodemResume: return {"rz", "lrz"};
-    case ToolKind::YmodemReceive: return {"rb", "lrb"};
+    case ToolKind::YmodemReceive:
     case ToolKind::YmodemGReceive:
     case ToolKind::JmodemSend:
     case ToolKind::JmodemReceive: return {};
@@ -67,14 +67,10 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     case ToolKind::ZmodemResume:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-r"});
         return args;
+    case ToolKind::YmodemReceive:
     case ToolKind::YmodemGReceive:
     case ToolKind::JmodemSend:
     case ToolKind::JmodemReceive: return args;
-    case ToolKind::YmodemReceive:
-        // -E as for ZMODEM: rb that skips a name it already has frees memory twice. -U as
-        // for ZMODEM: restricted, rb removes a file it could not finish (a full disk).
-        args.insert(args.end(), {"-b", "-U", "-E", "--junk-path"});
-        return args;
     case ToolKind::KermitSend:
     case ToolKind::KermitReceive:
         args.insert(args.end(),

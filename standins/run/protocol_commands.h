@@ -9,7 +9,7 @@ enum class ToolKind {
     YmodemSend,     // sb -k
     ZmodemReceive,  // rz -b -U --junk-path -E
     ZmodemResume,   // rz -b -U --junk-path -r
-    YmodemReceive,  // rb -b -E --junk-path
+    YmodemReceive,  // the stand-in's own receiver (ymodem_receiver.h): rb waits seconds a file
     YmodemGReceive, // the stand-in's own receiver (ymodem_g.h): lrzsz has none
     KermitSend,
     KermitReceive,
@@ -19,7 +19,8 @@ enum class ToolKind {
 
 bool isSend(ToolKind kind);
 bool usesKermit(ToolKind kind);
-// Carried out by the stand-in itself rather than by a program (YMODEM-G receive, JModem).
+// Carried out by the stand-in itself rather than by a program (YMODEM and YMODEM-G
+// receives, JModem).
 bool isOwnProtocol(ToolKind kind);
 
 // The names to look for on PATH, in order ("sz", then lrzsz's other name "lsz"; C-Kermit,

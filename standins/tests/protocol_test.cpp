@@ -33,8 +33,7 @@ TEST(StandinProtocolCommands, NamesToSendAreNeverOptions) {
 // directories), and only the resume asks for crash recovery.
 TEST(StandinProtocolCommands, ReceivedNamesStayInsideTheArea) {
     for (auto [kind, program] :
-         {std::pair{ToolKind::ZmodemReceive, "rz"}, std::pair{ToolKind::ZmodemResume, "rz"},
-          std::pair{ToolKind::YmodemReceive, "rb"}}) {
+         {std::pair{ToolKind::ZmodemReceive, "rz"}, std::pair{ToolKind::ZmodemResume, "rz"}}) {
         Words args = toolArguments(kind, program, {}, "", "");
         auto has = [&](const char* word) {
             return std::find(args.begin(), args.end(), word) != args.end();

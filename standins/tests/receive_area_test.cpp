@@ -112,6 +112,7 @@ TEST(StandinReceiveArea, AResumeExtendsOnlyAPartialRecordedAsThisFile) {
     EXPECT_TRUE(noteFileHeader(area, "dated", 9, 1700000001));
     EXPECT_TRUE(noteFileHeader(area, "changed", 9, 1700000000));
     EXPECT_TRUE(noteFileHeader(area, "tool", 4200, 1700000000));
+    EXPECT_TRUE(noteFileHeader(area, "gone", 9, 1700000000));
     EXPECT_TRUE(noteFileHeader(area, "..", 1, 0));
     EXPECT_EQ(names(area.scratch), (std::set<std::string>{"partial"}));
     EXPECT_EQ(get(area.scratch + "/partial"), "12345");
@@ -121,13 +122,14 @@ TEST(StandinReceiveArea, AResumeExtendsOnlyAPartialRecordedAsThisFile) {
     put(area.scratch + "/dated", "ABCDEFGHI");
     put(area.scratch + "/changed", "ABCDEFGHI");
     put(area.scratch + "/tool", std::string(4200, 'p'));
+    put(area.scratch + "/gone", "ABCDEFGHI");
     EXPECT_NE(receiveAreaSignature(area), before);
     closeReceiveArea(area);
     std::string said = testing::internal::GetCapturedStderr();
     std::set<std::string> found = names(dir.path);
     found.erase(userAreas("").substr(2));
     EXPECT_EQ(found, (std::set<std::string>{"partial", "dated", "dated.0", "changed", "changed.0",
-                                            "tool", "tool.0", "bystander"}));
+                                            "tool", "tool.0", "bystander", "gone"}));
     EXPECT_EQ(get(dir.path + "/partial"), "123456789");
     EXPECT_EQ(get(dir.path + "/dated"), "abc");
     EXPECT_EQ(get(dir.path + "/changed"), "abcd");
@@ -138,6 +140,8 @@ TEST(StandinReceiveArea, AResumeExtendsOnlyAPartialRecordedAsThisFile) {
     for (const SettledFile& file : area.settled) {
         if (file.name == "partial") {
             EXPECT_EQ(file.resumedFrom, 5);
+        } else if (file.name == "gone") {
+            EXPECT_TRUE(file.note.empty());
         } else {
             EXPECT_FALSE(file.note.empty()) << file.name;
         }
