@@ -281,6 +281,7 @@ original)
     expect_status 1
     expect_message "after 512 bytes in full blocks (an original JMODEM sender stops without an end-of-file block"
     expect_message "boundary.bin: 512 bytes, not kept"
+    expect_message "JModem receive failed: the line went quiet after 512 bytes in full blocks"
     expect_only "$work/in" small.bin random.bin
     grep -q "stopped without an end-of-file block" "$work/original.out" || fail "the peer sent an end block"
     ;;
