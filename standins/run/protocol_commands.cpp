@@ -98,7 +98,8 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
               "set transfer display " +
               std::string(display ? "crt" : "none") + "\n";
     if (kind == ToolKind::KermitSend) {
-        script += "set send pathnames off\n"
+        script += "set prefixing minimal\n"
+                  "set send pathnames off\n"
                   "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\n"
                   "send\n";
     } else {
