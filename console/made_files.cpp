@@ -38,11 +38,15 @@ std::string absolute(const std::string& path) {
     return currentDirectory() + "/" + path;
 }
 
-// The remembered file is still there, under its name, as the run made it.
-bool stillMade(const MadeFile& file) {
-    struct stat st;
+// The remembered file is still there, under its name, as the run made it; `st` is what it is.
+bool stillMade(const MadeFile& file, struct stat& st) {
     return lstat(file.path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.device &&
            st.st_ino == file.inode;
+}
+
+bool stillMade(const MadeFile& file) {
+    struct stat st;
+    return stillMade(file, st);
 }
 
 void release(MadeFile& file) {
@@ -94,8 +98,17 @@ void rememberMadeFile(std::string_view dosName) {
 void deleteMadeFiles(Where where) {
     while (madeCount > 0) {
         MadeFile& file = madeFiles[madeCount - 1];
-        bool made = stillMade(file);
+        struct stat st;
+        bool made = stillMade(file, st);
         release(file);
+        // The owner's write bit is DOS's read-only flag: a read-only file is not deleted,
+        // not by a later way out either.
+        if (made && (st.st_mode & S_IWUSR) == 0) {
+            madeCount = madeCount - 1;
+            failureStop(Failure::PathFileAccessError,
+                        fileFailureDetail(file.path, "read-only (its owner may not write it)"),
+                        where);
+        }
         if (made && unlink(file.path) != 0) {
             const int error = errno;
             const std::string detail = fileFailureDetail(file.path, std::strerror(error));

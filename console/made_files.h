@@ -27,8 +27,9 @@ bool sameFile(const FileState& a, const FileState& b);
 void rememberMadeFile(std::string_view dosName);
 
 // Deletes each remembered file that is still the one the run made (the same inode, held
-// open since it was remembered);
-// a failure to delete it stops the run with the DOS message.
+// open since it was remembered); a failure to delete it stops the run with the DOS message,
+// "Path/File access error" for a read-only file (no write permission for its owner), which
+// is then left as it is.
 void deleteMadeFiles(Where where = Where::here());
 
 // The same, silently: the cleanup that every way out runs (console/cleanup.h), added by

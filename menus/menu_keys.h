@@ -7,9 +7,13 @@
 #include <string_view>
 
 // Pure: whether the key text is one of the characters of `keys`. Extended keys
-// (two characters) and the empty text match no row.
+// (two characters) and the empty text match no row. A loop, not find(): that calls memchr,
+// which the C library binds at its first call, on the way from the first key to its screen.
 constexpr bool keyMatches(std::string_view keys, std::string_view key) {
-    return key.size() == 1 && keys.find(key[0]) != std::string_view::npos;
+    if (key.size() != 1) return false;
+    for (char c : keys)
+        if (c == key[0]) return true;
+    return false;
 }
 
 // Waits for a key of one of the rows and returns the first row it chooses; every

@@ -15,6 +15,13 @@ template <std::size_t Capacity> struct Text {
             bytes[i] = literal[i];
     }
 
-    constexpr operator std::string_view() const { return bytes; }
+    // Its length counted here, not by strlen: that is bound by the C library at its first
+    // call, which would be on the way from the first key to its screen.
+    constexpr operator std::string_view() const {
+        std::size_t length = 0;
+        while (length < Capacity && bytes[length] != '\0')
+            ++length;
+        return {bytes, length};
+    }
     constexpr bool empty() const { return bytes[0] == '\0'; }
 };

@@ -36,8 +36,10 @@ struct Transfer {
 };
 
 struct TransferMenu {
-    const char* imageFile;
-    const char* textCommand; // shows the screen when screenStyle is "1"
+    // Lengths known when compiled: no strlen, which the C library binds at its first call,
+    // between a key and its screen.
+    std::string_view imageFile;
+    std::string_view textCommand; // shows the screen when screenStyle is "1"
     std::span<const Transfer> rows;
 };
 

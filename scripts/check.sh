@@ -2,16 +2,35 @@
 # Builds kestra and runs every test three ways: the normal build; the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan); and a
 # short pass of every fuzz target (fuzz/run.sh, build-fuzz). Every build treats a
-# compiler warning as an error.
+# compiler warning as an error. The tests and fuzz runs have a home directory of their own,
+# empty, and none of the settings that would send a transfer log elsewhere: whatever one of
+# them writes outside its own temporary directory by default lands there, and fails the check.
 #   KESTRA_FUZZ_SECONDS  seconds for each fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+home=$(mktemp -d "${TMPDIR:-/tmp}/kestra-check-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+# Runs a command as the tests run: with the empty home and no XDG or KESTRA_LOG settings.
+in_test_home() {
+  env -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u KESTRA_LOG \
+    HOME="$home" "$@"
+}
+# Fails when anything was written in the tests' home.
+home_untouched() {
+  if [ -n "$(ls -A "$home")" ]; then
+    echo "written in \$HOME by the $1:"
+    (cd "$home" && find . -mindepth 1)
+    return 1
+  fi
+}
+
 echo "== build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+in_test_home ctest --test-dir build --output-on-failure -j "$jobs"
+home_untouched tests
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_SANITIZE=ON \
@@ -29,7 +48,8 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 status=0
-ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=$?
+in_test_home ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=$?
+home_untouched "sanitizer tests" || status=1
 if [ -n "$(ls -A "$reports")" ]; then
   echo "sanitizer reports:"
   for report in "$reports"/*; do
@@ -44,5 +64,6 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 seconds=${KESTRA_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then
   echo "== fuzz, ${seconds}s a target"
-  fuzz/run.sh "$seconds"
+  in_test_home fuzz/run.sh "$seconds"
+  home_untouched "fuzz runs"
 fi

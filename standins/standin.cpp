@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -176,8 +177,12 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     bool jmodem = job.kind == ToolKind::JmodemSend || job.kind == ToolKind::JmodemReceive;
     if (job.kind == ToolKind::YmodemGReceive) program.inProcess = receiveYmodemG;
     if (job.kind == ToolKind::YmodemReceive) program.inProcess = receiveYmodem;
+    // The engine's reason for a failure comes back through a pipe, for the summary.
+    int reason[2] = {-1, -1};
+    if (jmodem && pipe2(reason, O_CLOEXEC | O_NONBLOCK) != 0) reason[0] = reason[1] = -1;
     if (jmodem) {
         JmodemJob own;
+        own.reasonFd = reason[1];
         own.send = sending;
         own.path = sending ? files[0] : job.asName;
         own.size = sending ? sizes[0] : -1;
@@ -196,6 +201,14 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     if (!endRequested()) outcome = runProtocol(program, line);
     run.heard = outcome.fromLine;
     run.waited = now() - started;
+    if (reason[0] >= 0) {
+        close(reason[1]);
+        char text[512];
+        ssize_t n = read(reason[0], text, sizeof text);
+        if (n > 0 && outcome.status != 0 && !outcome.stalled)
+            run.reason.assign(text, static_cast<std::size_t>(n));
+        close(reason[0]);
+    }
     if (run.lineIsTerminal) letFarEndFinish(line);
 
     closeLine(line);

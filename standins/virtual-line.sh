@@ -96,17 +96,22 @@ peer() {
     rm -f "$in"
     mkfifo "$in"
     while :; do
-        stty raw -echo -ixon -ixoff -crtscts < "$far" 2> /dev/null || return
+        # Errors first to /dev/null: once the script ends, the line is gone.
+        stty raw -echo -ixon -ixoff -crtscts 2> /dev/null < "$far" || return
         : > "$first"
-        if ! timeout 3 dd bs=512 count=1 status=none < "$far" > "$first" 2> /dev/null ||
+        if ! timeout 1 dd bs=512 count=1 status=none 2> /dev/null < "$far" > "$first" ||
             [ ! -s "$first" ]; then
-            printf 'C' > "$far" # a YMODEM sender waits for this
+            printf 'C' > "$far" # a YMODEM sender waits for this: it is not kept waiting long
             continue
         fi
-        timeout 0.5 dd bs=512 count=1 status=none < "$far" >> "$first" 2> /dev/null
         local hex kind
         hex="$(od -An -v -tx1 "$first" | tr -s ' \n' '  ') "
         kind=$(classify "$hex")
+        if [ "$kind" = unknown ]; then # the start of something longer, maybe
+            timeout 0.5 dd bs=512 count=1 status=none 2> /dev/null < "$far" >> "$first"
+            hex="$(od -An -v -tx1 "$first" | tr -s ' \n' '  ') "
+            kind=$(classify "$hex")
+        fi
         local program=()
         if [ "$kind" = jmodem-caller ]; then
             # Answered here, the near end's next bytes tell: a block from a sender, nothing
@@ -147,7 +152,7 @@ peer() {
         fi
         echo "$(date +%T) the near end is a $kind: running ${program[*]}" >> "$log"
         # The program gets the bytes already read, then the line.
-        (cat "$first"; exec cat < "$far") > "$in" &
+        (cat "$first"; exec cat 2> /dev/null < "$far") > "$in" &
         local feeder=$!
         (cd "$workdir" && timeout 600 "${program[@]}" < "$in" > "$far" 2>> "$log")
         echo "$(date +%T) ${program[0]} ended with status $?" >> "$log"

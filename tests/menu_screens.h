@@ -9,11 +9,12 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct MenuScreen {
     const char* source;         // screens/NAME.txt and NAME.col
-    const char* file;           // the screen file kestra shows
+    std::string_view file;      // the screen file kestra shows
     std::string reach;          // keys typed ahead that lead from the main menu to it
     std::set<std::string> keys; // as the screen shows them: "A" for "Aa", "Esc"
 };

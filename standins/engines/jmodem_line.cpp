@@ -159,6 +159,10 @@ int fail(Loop& loop, const JmodemCounts& counts, const std::string& why) {
                 (counts.bytes == 1 ? " byte" : " bytes") + " had arrived)";
     dropFile(loop);
     say(text);
+    if (job.reasonFd >= 0) {
+        ssize_t ignored = write(job.reasonFd, why.data(), why.size());
+        (void)ignored;
+    }
     return 1;
 }
 

@@ -11,6 +11,7 @@ struct JmodemJob {
     std::string path;       // a send: the file; a receive: the file to make, which must not exist
     std::int64_t size = -1; // a send: the file's size, for the progress line
     bool progress = true;   // the progress line on standard error, once a second
+    int reasonFd = -1;      // where a failure's reason is written, for the summary
 };
 
 // The job that the next runJmodem carries out (a protocol run in-process takes only the

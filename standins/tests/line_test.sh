@@ -33,6 +33,7 @@ export KESTRA_STALL_SECONDS=30
 # Nothing here waits for a key, and the log stays in the scratch directory.
 export KESTRA_PAUSE=never
 export KESTRA_LOG=$work/transfers.log
+export XDG_STATE_HOME=$work/state
 near=$work/near
 far=$work/far
 export KESTRA_COM1=$near

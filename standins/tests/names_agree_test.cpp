@@ -103,7 +103,10 @@ class NamesAgree : public ::testing::Test {
         int status = run(standin, words, work,
                          {{"KESTRA_COM1", line},
                           {"PATH", (root / "bin").string()},
-                          {"ARGUMENTS_LOG", log.string()}});
+                          {"ARGUMENTS_LOG", log.string()},
+                          // the transfer log stays here, not in the user's state directory
+                          {"KESTRA_LOG", (root / "transfers.log").string()},
+                          {"XDG_STATE_HOME", (root / "state").string()}});
         std::set<std::string> sent;
         std::istringstream arguments(readFile(log));
         bool files = false;

@@ -290,11 +290,12 @@ killed_recovered)
     head -c 5000000 /dev/urandom > "$work/farout/foo"
     printf 'the user'"'"'s 20 bytes' > "$work/in/foo"
     cp "$work/in/foo" "$work/foo.orig"
-    for protocol in zmodem ymodem_g kermit; do
+    for protocol in zmodem ymodem ymodem_g kermit; do
         rm -f "$work/in/foo.0"
         start_line
         case $protocol in
         zmodem) held_far "$work/farout" 1000000 sz -b foo; receive=(dsz.com port 1 rz "$work/in") ;;
+        ymodem) held_far "$work/farout" 1000000 sb -k foo; receive=(dsz.com port 1 rb "$work/in") ;;
         ymodem_g) held_far "$work/farout" 1000000 sb -k foo; receive=(dsz.com port 1 rb -g "$work/in") ;;
         kermit) held_far "$work/farout" 1000000 gkermit -P -i -s foo; receive=(superk p1 s9600 m rsb f "$work/in") ;;
         esac

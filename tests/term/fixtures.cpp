@@ -92,6 +92,9 @@ TermOptions kestraOptions(const Scratch& dir) {
     options.directory = dir.path;
     setEnv(options, "COMSPEC", kRecorderPath);
     setEnv(options, "KESTRA_RECORD", dir.file("commands.log"));
+    // A stand-in that a run starts logs here, never into the user's own state directory.
+    setEnv(options, "KESTRA_LOG", dir.file("transfers.log"));
+    setEnv(options, "XDG_STATE_HOME", dir.file("state"));
     return options;
 }
 

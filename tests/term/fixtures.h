@@ -56,7 +56,8 @@ void writeScreenImage(const std::string& path, std::uint16_t offset, std::string
 void writeScreenRows(const std::string& path, std::uint16_t offset,
                      const std::vector<std::string>& rows, unsigned char attribute);
 
-// kestra in `dir` with the recorder as COMSPEC, logging to dir/commands.log.
+// kestra in `dir` with the recorder as COMSPEC, logging to dir/commands.log; the transfer
+// log of any stand-in it starts is dir/transfers.log.
 TermOptions kestraOptions(const Scratch& dir);
 void setEnv(TermOptions& options, const std::string& name, std::optional<std::string> value);
 

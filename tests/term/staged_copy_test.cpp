@@ -299,3 +299,25 @@ TEST(StagedCopy, AKestraEndedWhileDszRunsLeavesNoCopy) {
     EXPECT_FALSE(fs::exists(d.dir.file("STAGE/dsz.com")));
     EXPECT_TRUE(fs::exists(d.dir.file("COMM/dsz.com")));
 }
+
+// The DSZ that ran made its copy read-only (as DOS's ATTRIB +R would): the deletion refuses
+// it with "Path/File access error", and the copy, this run's own, stays as it is; the DSZ
+// in homeDir is untouched.
+TEST(StagedCopy, ACopyMadeReadOnlyIsAPathFileAccessError) {
+    Desk d;
+    writeFile(d.dir.file("COMM/dsz.com"),
+              "#!/bin/sh\necho \"ran $(pwd -P)\" >> '" + d.log + "'\nchmod a-w dsz.com\n");
+    fs::permissions(d.dir.file("COMM/dsz.com"), fs::perms(0755));
+    const std::map<std::string, std::string> before = dszFiles(d);
+    Outcome outcome = run(d, "8");
+    EXPECT_EQ(outcome.status.code, 1) << outcome.screen;
+    EXPECT_NE(outcome.screen.find("Path/File access error in module KESTRA   at address "),
+              std::string::npos)
+        << outcome.screen;
+    EXPECT_NE(outcome.screen.find("read-only"), std::string::npos) << outcome.screen;
+    EXPECT_EQ(readFile(d.log), "ran " + fs::canonical(d.dir.file("STAGE")).string() + "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(d.dir.file("STAGE/dsz.com").c_str(), &st), 0) << "the copy was deleted";
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_EQ(dszFiles(d).at(d.dir.file("COMM/dsz.com")), before.at(d.dir.file("COMM/dsz.com")));
+}

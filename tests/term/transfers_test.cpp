@@ -137,7 +137,6 @@ struct TransferDesk {
         setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
         setEnv(o, "KESTRA_COM1", line.near);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
-        setEnv(o, "KESTRA_LOG", dir.file("transfers.log"));
         setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
         const char* asan = std::getenv("ASAN_OPTIONS");
         setEnv(o, "ASAN_OPTIONS",

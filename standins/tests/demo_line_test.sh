@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The demo's virtual line (standins/virtual-line.sh) as the demo runs it, keys coming from
+# a pipe: the transfers it offers work and the script prints no shell error of its own
+# (a line that is gone, a read of the closed line), during a transfer or as it ends.
+#   demo_line_test.sh CASE STANDIN_DIR
+set -u
+case=${1:?case} bin=${2:?standin dir}
+work=$(mktemp -d /tmp/standin-demo-line-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL ($case): $*"
+    exit 1
+}
+# Nothing here waits for a key, and the log stays in the scratch directory.
+export KESTRA_PAUSE=never KESTRA_LOG=$work/transfers.log XDG_STATE_HOME=$work/state
+mkdir -p "$work/out" "$work/in"
+printf 'A file to send, forty bytes long.......\r\n' > "$work/out/hello.txt"
+
+# session STEP...: the steps run one after another over one virtual line, with the
+# script's standard input a pipe; what the script itself writes is kept in script.err.
+session() {
+    {
+        echo "cd '$work/out' || exit 1"
+        for step in "$@"; do
+            echo "timeout 90 $bin/$step >>'$work/standin.out' 2>&1 || { echo 'failed: $step'; exit 1; }"
+        done
+    } > "$work/session.sh"
+    printf 'keys' | timeout 300 "$(dirname "$0")/../virtual-line.sh" "$work/line" \
+        bash "$work/session.sh" > "$work/script.out" 2> "$work/script.err" ||
+        fail "the session failed: $(cat "$work/script.out" "$work/standin.out")"
+    if grep -E 'line [0-9]+:|Input/output error|No such file' "$work/script.err"; then
+        fail "the virtual line printed shell errors"
+    fi
+}
+
+case $case in
+ymodem_send)
+    session "dsz.com port 1 sb hello.txt" "dsz.com port 1 sz hello.txt"
+    cmp -s "$work/out/hello.txt" "$work/line/received/hello.txt" || fail "hello.txt not received"
+    ;;
+resume)
+    # A resume of a receive with nothing to resume receives the peer's samples whole.
+    session "dsz.com port 1 rz -r $work/in" "dsz.com port 1 rz $work/in"
+    [ -s "$work/in/SAMPLE1.TXT" ] || fail "no sample received: $(ls "$work/in")"
+    ;;
+*) fail "unknown case" ;;
+esac
+echo "ok ($case)"
