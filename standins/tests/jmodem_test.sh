@@ -285,6 +285,26 @@ original)
     expect_only "$work/in" small.bin random.bin
     grep -q "stopped without an end-of-file block" "$work/original.out" || fail "the peer sent an end block"
     ;;
+original_corrupt)
+    # The same peer through a relay that inverts one byte in 20,000 both ways: its receiver
+    # reads on through a damaged block, its sender throws away what comes while it sends.
+    start_line
+    relay corrupt 20000 5
+    far_original receive "$work/farside/noisy.bin"
+    standin "s1$work/out/random.bin"
+    far_wait
+    expect_status 0
+    expect_far_status 0
+    same "$work/out/random.bin" "$work/farside/noisy.bin"
+    start_line
+    relay corrupt 20000 6
+    far_original send "$work/out/random.bin"
+    standin "r1$work/in/noisy.bin"
+    far_wait
+    expect_status 0
+    expect_far_status 0
+    same "$work/out/random.bin" "$work/in/noisy.bin"
+    ;;
 failures)
     # The far sender dies halfway: the receive fails, nothing is kept under the name, and
     # the far end hears CANs on the way out.

@@ -98,12 +98,7 @@ TEST(StandinProgress, DeadLineStallsAndTransfersProgress) {
     EXPECT_TRUE(sampleShowsProgress(files, f, true));
 }
 
-TEST(StandinProgress, ReadsCountersAndSetting) {
-    std::uint64_t r = 0, w = 0;
-    EXPECT_TRUE(parseProcIo("rchar: 14784\nwchar: 43\nsyscr: 23\n", r, w));
-    EXPECT_EQ(r, 14784u);
-    EXPECT_EQ(w, 43u);
-    EXPECT_FALSE(parseProcIo("syscr: 1\n", r, w));
+TEST(StandinProgress, ReadsSetting) {
     EXPECT_EQ(stallSecondsSetting(nullptr), 60);
     EXPECT_EQ(stallSecondsSetting(""), 60);
     EXPECT_EQ(stallSecondsSetting("0"), 0);

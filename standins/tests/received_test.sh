@@ -29,9 +29,11 @@ fail() {
     exit 1
 }
 
-# The far end stands for a real UART: lrzsz's flushes there are no-ops (see noflush.cpp).
-export LD_PRELOAD=$noflush
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# The far end stands for a program on a UART, where tcdrain waits until its bytes have left
+# and the tcflush after it drops only stale input; on a pty tcdrain returns at once and the
+# flush drops the stand-in's reply. So the far end alone runs with lrzsz's flushes made
+# no-ops (see noflush.cpp); the stand-ins own their line and need nothing of the kind.
+far_env=(env LD_PRELOAD="$noflush")
 export KESTRA_STALL_SECONDS=30
 export KESTRA_PAUSE=never
 export KESTRA_LOG=$work/transfers.log
@@ -67,7 +69,7 @@ far() {
     shift
     far_reset
     # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
+    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
     far_pid=$!
     pids+=("$far_pid")
 }
