@@ -78,8 +78,6 @@ if [ -x "$build/standins/dsz.com" ] && command -v socat >/dev/null && command -v
     command -v gkermit >/dev/null; then
     # The real stand-ins talk to a peer over a virtual serial line, port 1: what is sent
     # lands in line/received/, a receive brings the peer's sample files.
-    noflush="$build/standins/tests/libstandin_noflush.so"
-    [ -f "$noflush" ] && export VIRTUAL_LINE_PRELOAD="$noflush"
     # The peer's JModem is the stand-in's own: it is found on PATH.
     PATH="$demo/bin:$PATH" "$root/standins/virtual-line.sh" "$demo/line" "${run[@]}" ||
         status=$?

@@ -97,8 +97,8 @@ bool onOwnTerminal(int port) {
 // protocol's last bytes (ZMODEM's "OO"): a summary written at once can be read as its
 // input and lost. So what was sent is let out first, and the far end is given a little
 // while to hand the terminal back.
-void letFarEndFinish(const SerialLine& line) {
-    tcdrain(line.fd);
+void letFarEndFinish(SerialLine& line) {
+    drainLine(line, 2);
     poll(nullptr, 0, 300);
 }
 
@@ -163,13 +163,21 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     if (run.lineIsTerminal) holdMessages(true);
     sayWaiting(job, run, line);
 
+    std::string name = path.substr(path.rfind('/') + 1);
+    Relay relay;
+    if (!openRelay(relay, line, usesKermit(job.kind) && !isGkermit(name))) {
+        noteRefusal(run);
+        writeToLine(line, cancelBytes(job.kind));
+        closeLine(line);
+        if (!sending) closeReceiveArea(area);
+        return 1;
+    }
     ProtocolRun program;
     program.kind = job.kind;
     program.path = path;
-    program.args =
-        // A receive of one named file receives every file under its own name: the first
-        // takes the name asked for when the area is settled.
-        toolArguments(job.kind, path.substr(path.rfind('/') + 1), files, line.device, "");
+    // A receive of one named file receives every file under its own name: the first takes
+    // the name asked for when the area is settled.
+    program.args = toolArguments(job.kind, name, files, relay.childDevice, "");
     program.workDir = sending ? "" : area.scratch;
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;
@@ -190,7 +198,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
         setJmodemJob(own);
         program.inProcess = runJmodem;
     }
-    // Every ZMODEM receive passes through the stand-in, which holds each file made.
+    // The stand-in watches every ZMODEM receive's bytes, and holds each file made.
     if (job.kind == ToolKind::ZmodemResume || job.kind == ToolKind::ZmodemReceive)
         program.resumeArea = &area;
     program.quiet = run.lineIsTerminal;
@@ -198,7 +206,8 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.sendBytes = sending ? totalSize(sizes) : -1;
     RunOutcome outcome;
     double started = now();
-    if (!endRequested()) outcome = runProtocol(program, line);
+    if (!endRequested()) outcome = runProtocol(program, line, relay);
+    closeRelay(relay);
     run.heard = outcome.fromLine;
     run.waited = now() - started;
     if (reason[0] >= 0) {

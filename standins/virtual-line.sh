@@ -19,10 +19,9 @@
 # in DIR/peer.log. It needs socat, lrzsz and gkermit, and for JModem the jmodem stand-in on
 # PATH.
 #
-# On ptys lrzsz's tcflush can drop the last bytes of a handshake (a real UART never does),
-# which holds a transfer up for tens of seconds. VIRTUAL_LINE_PRELOAD may name a library
-# to preload into the peer and COMMAND against it: the tests' libstandin_noflush.so makes
-# tcflush a no-op for lrzsz's programs only.
+# The peer's program reads the line through a pipe: on a pty lrzsz's tcflush would drop the
+# last bytes of a handshake (tcdrain does not wait there as it does on a UART), and a pipe
+# has nothing to flush. The stand-ins need nothing of the kind: they own their line.
 set -u
 
 usage="usage: virtual-line.sh DIR [COMMAND [ARGS...]]"
@@ -37,11 +36,6 @@ for tool in socat:socat sz:lrzsz rz:lrzsz sb:lrzsz rb:lrzsz gkermit:gkermit; do
         exit 1
     fi
 done
-
-if [ -n "${VIRTUAL_LINE_PRELOAD:-}" ]; then
-    export LD_PRELOAD=$VIRTUAL_LINE_PRELOAD
-    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
-fi
 
 near=$dir/line
 far=$dir/.line-far

@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,19 +42,57 @@ void sayUnless(bool quietly, const std::string& text) {
     if (!quietly) say(text);
 }
 
-// Waits until the line has sent what it holds, or gives up after seconds.
-void drain(int fd, double seconds) {
+// What the device itself still holds to send, -1 when it cannot tell.
+int deviceQueue(int fd) {
 #ifdef TIOCOUTQ
-    double until = now() + seconds;
     int pending = 0;
-    while (ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && now() < until) {
-        timespec pause{0, 1000 * 1000}; // a pty's reader empties it within a millisecond
-        nanosleep(&pause, nullptr);
-    }
+    if (ioctl(fd, TIOCOUTQ, &pending) == 0) return pending;
 #else
     (void)fd;
-    (void)seconds;
 #endif
+    return -1;
+}
+
+// The path of the terminal device numbered device: one of the standard descriptors, a pty
+// slave by its number, or empty.
+std::string terminalPath(dev_t device) {
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st {};
+        const char* name = isatty(own) != 0 ? ttyname(own) : nullptr;
+        if (name != nullptr && stat(name, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return name;
+    }
+    unsigned int high = major(device);
+    if (high >= 136 && high <= 143) { // Linux's pty slaves
+        std::string name = "/dev/pts/" + std::to_string((high - 136) * 256 + minor(device));
+        struct stat st {};
+        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return name;
+    }
+    return "";
+}
+
+// The descriptor whose file to lock: fd, or for /dev/tty the terminal's own device, opened.
+int lockTarget(SerialLine& line) {
+#ifdef TIOCGDEV
+    struct stat st {};
+    unsigned int real = 0;
+    if (fstat(line.fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(5, 0) ||
+        ioctl(line.fd, TIOCGDEV, &real) != 0)
+        return line.fd;
+    std::string path = terminalPath(static_cast<dev_t>(real));
+    if (path.empty()) return line.fd;
+    int own = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return line.fd;
+    line.lockFd = own;
+    return own;
+#else
+    return line.fd;
+#endif
+}
+
+bool lockLine(SerialLine& line) {
+    return flock(lockTarget(line), LOCK_EX | LOCK_NB) == 0;
 }
 
 } // namespace
@@ -82,7 +122,7 @@ bool openLine(int port, SerialLine& line, bool quietly) {
         closeLine(line);
         return false;
     }
-    if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!lockLine(line)) {
         int error = errno;
         if (error == EWOULDBLOCK)
             sayUnless(quietly, portName(line) + " is in use by another program");
@@ -129,38 +169,77 @@ bool setRawMode(SerialLine& line, int speed) {
         say(portName(line) + " refuses raw mode: " + std::strerror(errno));
         return false;
     }
-    int flags = fcntl(line.fd, F_GETFL);
-    if (flags >= 0) fcntl(line.fd, F_SETFL, flags & ~O_NONBLOCK);
     return true;
 }
 
-void writeToLine(const SerialLine& line, const std::string& bytes) {
-    int flags = fcntl(line.fd, F_GETFL);
-    if (flags >= 0) fcntl(line.fd, F_SETFL, flags | O_NONBLOCK);
-    std::size_t done = 0;
-    double until = now() + 3;
-    while (done < bytes.size() && now() < until) {
-        ssize_t n = write(line.fd, bytes.data() + done, bytes.size() - done);
+LineRead readFromLine(SerialLine& line, std::string& data) {
+    unsigned char buffer[16384];
+    ssize_t n = read(line.fd, buffer, sizeof buffer);
+    if (n > 0) {
+        data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        return LineRead::Data;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return LineRead::Nothing;
+    return LineRead::Ended;
+}
+
+void queueForLine(SerialLine& line, const unsigned char* bytes, std::size_t length) {
+    line.outgoing.append(reinterpret_cast<const char*>(bytes), length);
+}
+
+bool sendQueued(SerialLine& line) {
+    while (!line.outgoing.empty()) {
+        ssize_t n = write(line.fd, line.outgoing.data(), line.outgoing.size());
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            break;
+            line.outgoing.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return true;
         } else {
-            pollfd p{line.fd, POLLOUT, 0};
-            poll(&p, 1, 100);
+            line.outgoing.clear();
+            return false;
         }
     }
-    if (flags >= 0) fcntl(line.fd, F_SETFL, flags);
-    drain(line.fd, 2);
+    return true;
+}
+
+void drainLine(SerialLine& line, double seconds) {
+    double idleSince = now();
+    std::size_t lastQueued = line.outgoing.size();
+    int lastHeld = deviceQueue(line.fd);
+    for (;;) {
+        if (!sendQueued(line)) return;
+        int held = deviceQueue(line.fd);
+        if (line.outgoing.empty() && held <= 0) return;
+        if (line.outgoing.size() != lastQueued || held != lastHeld) idleSince = now();
+        lastQueued = line.outgoing.size();
+        lastHeld = held;
+        if (now() - idleSince >= seconds) return;
+        if (!line.outgoing.empty()) {
+            pollfd p{line.fd, POLLOUT, 0};
+            poll(&p, 1, 10);
+        } else {
+            timespec pause{0, 1000 * 1000}; // a pty's reader empties it within a millisecond
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+void writeToLine(SerialLine& line, const std::string& bytes) {
+    queueForLine(line, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    drainLine(line, 3);
 }
 
 void closeLine(SerialLine& line) {
     if (line.fd < 0) return;
     if (line.modeSaved) {
-        drain(line.fd, 2);
+        drainLine(line, 2);
         tcsetattr(line.fd, TCSANOW, &line.savedMode);
     }
     close(line.fd);
     line.fd = -1;
+    if (line.lockFd >= 0) close(line.lockFd);
+    line.lockFd = -1;
     line.modeSaved = false;
 }

@@ -4,6 +4,7 @@
 #include "posix/clock.h"
 #include "standins/report/message.h"
 #include "standins/report/own_progress.h"
+#include "standins/run/relay.h"
 #include "standins/run/resume_tap.h"
 #include "standins/run/stall_watch.h"
 #include "standins/run/terminal_filter.h"
@@ -61,38 +62,27 @@ bool openWakePipe() {
     return true;
 }
 
-// Sleeps until a signal handler writes to the pipe or seconds pass; passes on the bytes of
-// a resume's tap meanwhile.
-void waitForWake(double seconds, ResumeTap* tap = nullptr) {
+// Sleeps until a signal handler writes to the pipe or seconds pass; passes on the bytes
+// between the line and the program meanwhile.
+void waitForWake(double seconds, Relay* relay = nullptr) {
     int milliseconds = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
     pollfd p[3] = {{wakeFds[0], POLLIN, 0}, {}, {}};
-    int count = 1 + (tap != nullptr ? resumeTapFds(*tap, p + 1) : 0);
+    int count = 1 + (relay != nullptr ? relayFds(*relay, p + 1) : 0);
     if (poll(p, static_cast<nfds_t>(count), milliseconds) <= 0) return;
     if (p[0].revents != 0) {
         char drained[64];
         while (read(wakeFds[0], drained, sizeof drained) > 0) {
         }
     }
-    if (tap != nullptr) pumpResumeTap(*tap, p + 1, count - 1);
+    if (relay != nullptr) pumpRelay(*relay, p + 1, count - 1);
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[1024];
-    ssize_t n = 0;
-    text.clear();
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return true;
-}
-
-ProgressSample sample(pid_t child, const ProtocolRun& run) {
+// The bytes each way are the relay's own count.
+ProgressSample sample(const Relay& relay, const ProtocolRun& run) {
     ProgressSample s;
-    std::string io;
-    if (readWhole("/proc/" + std::to_string(child) + "/io", io))
-        s.haveIo = parseProcIo(io, s.readBytes, s.writtenBytes);
+    s.haveIo = true;
+    s.readBytes = relay.fromLine;
+    s.writtenBytes = relay.toLine;
     if (run.area != nullptr) s.filesSignature = receiveAreaSignature(*run.area);
     return s;
 }
@@ -138,8 +128,7 @@ void dieWithStandin(pid_t standin) {
     if (getppid() != standin) _exit(127); // it is gone already
 }
 
-[[noreturn]] void startChild(const ProtocolRun& run, const SerialLine& line, int script, int lineFd,
-                             pid_t standin) {
+[[noreturn]] void startChild(const ProtocolRun& run, int script, int lineFd, pid_t standin) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
         signal(sig, SIG_DFL);
     dieWithStandin(standin);
@@ -171,7 +160,7 @@ void dieWithStandin(pid_t standin) {
         std::fprintf(stderr, "cannot enter %s: %s\n", run.workDir.c_str(), std::strerror(errno));
         _exit(127);
     }
-    if (run.inProcess != nullptr) _exit(run.inProcess(line.fd));
+    if (run.inProcess != nullptr) _exit(run.inProcess(lineFd));
     std::vector<char*> argv;
     for (const std::string& arg : run.args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -179,6 +168,21 @@ void dieWithStandin(pid_t standin) {
     execv(run.path.c_str(), argv.data());
     std::fprintf(stderr, "cannot start %s: %s\n", run.path.c_str(), std::strerror(errno));
     _exit(127);
+}
+
+// Ends the program: asked first, forced when it does not go within the grace; what it
+// writes meanwhile still reaches the line.
+int endProgram(pid_t child, Relay& relay) {
+    kill(child, SIGTERM);
+    double until = now() + kEndGraceMilliseconds / 1000.0;
+    int status = 0;
+    while (now() < until) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        waitForWake(until - now(), &relay);
+    }
+    kill(child, SIGKILL);
+    waitForChild(child, status);
+    return status;
 }
 
 // The filter's last reads follow at once on the program's end. A process the program left
@@ -204,7 +208,7 @@ bool endRequested() {
     return endSignal != 0;
 }
 
-RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
+RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
     RunOutcome outcome;
     int script = -1;
     if (usesKermit(run.kind) && !isGkermit(run.args[0])) {
@@ -223,19 +227,23 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
     sigaction(SIGCHLD, &onChild, &oldChild);
 
     ResumeTap tap;
-    ResumeTap* tapping = nullptr;
-    if (run.resumeArea != nullptr && openResumeTap(tap, run.resumeArea, line.fd)) tapping = &tap;
+    if (run.resumeArea != nullptr) {
+        tap.area = run.resumeArea;
+        relay.seen = seeResumeBytes;
+        relay.seenContext = &tap;
+    }
     const pid_t standin = getpid();
     // C-Kermit shows names on standard output, lrzsz on standard error.
     FilteredOutput output = filterOutput(usesKermit(run.kind));
     pid_t child = fork();
-    if (child == 0)
-        startChild(run, line, script, tapping != nullptr ? tap.childFd : line.fd, standin);
+    if (child == 0) startChild(run, script, relay.pty ? -1 : relay.childFd, standin);
     restoreOutput(output);
     if (script >= 0) close(script);
-    if (tapping != nullptr) { // the program's end of the socket is the program's alone
-        close(tap.childFd);
-        tap.childFd = -1;
+    // The program's end of a socket is the program's alone; a pty's slave is held open here
+    // until the program's last bytes are read.
+    if (!relay.pty) {
+        close(relay.childFd);
+        relay.childFd = -1;
     }
     OwnProgress progress;
     if (child < 0) {
@@ -250,33 +258,37 @@ RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line) {
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
             if (endRequested()) {
-                status = endChild(child, SIGTERM, kEndGraceMilliseconds);
+                status = endProgram(child, relay);
                 break;
             }
             if (now() >= nextSample) {
                 nextSample = now() + 1;
-                ProgressSample taken = sample(child, run);
+                ProgressSample taken = sample(relay, run);
                 if (sampleShowsProgress(watch, taken, isSend(run.kind))) lastProgress = now();
                 if (run.ownProgress) showProgress(progress, taken, run, now() - started);
                 if (run.stallSeconds > 0 && now() - lastProgress >= run.stallSeconds) {
                     say("no progress on port " + std::to_string(line.port) + " for " +
                         std::to_string(run.stallSeconds) + " seconds: transfer cancelled");
-                    status = endChild(child, SIGTERM, kEndGraceMilliseconds);
+                    status = endProgram(child, relay);
+                    closeRelay(relay);
+                    line.outgoing.clear();
                     writeToLine(line, cancelBytes(run.kind));
                     outcome.stalled = true;
                     break;
                 }
             }
-            waitForWake(nextSample - now(), tapping);
+            waitForWake(nextSample - now(), &relay);
         }
         outcome.status = exitCode(status);
     }
+    // The program's last bytes (ZMODEM's "OO", the acknowledgement of YMODEM's last
+    // header) reach the line before its end ends the transfer.
+    finishRelay(relay);
+    closeRelay(relay);
+    outcome.fromLine = static_cast<std::int64_t>(relay.fromLine);
+    relay.seen = nullptr;
     finishOutput(output);
     endOwnProgress(progress);
-    if (tapping != nullptr) {
-        closeResumeTap(tap);
-        outcome.fromLine = static_cast<std::int64_t>(tap.fromLine);
-    }
     restoreKeyboardSignals(oldSignals);
     sigaction(SIGCHLD, &oldChild, nullptr);
     return outcome;

@@ -4,6 +4,7 @@
 #include "standins/line/line.h"
 #include "standins/receive/receive_area.h"
 #include "standins/run/protocol_commands.h"
+#include "standins/run/relay.h"
 
 #include <cstdint>
 #include <string>
@@ -20,11 +21,11 @@ struct ProtocolRun {
     bool quiet = false;          // standard error is the line too: the program's goes nowhere
     bool ownProgress = false;    // the program shows none: the stand-in shows its own
     std::int64_t sendBytes = -1; // a send: the size of the files, for the time left
-    // Set for a protocol the stand-in carries out itself: the child runs it on the line's
-    // descriptor instead of starting path, and ends with its result.
+    // Set for a protocol the stand-in carries out itself: the child runs it on its end of
+    // the relay (a plain descriptor) instead of starting path, and ends with its result.
     int (*inProcess)(int lineFd) = nullptr;
-    // A resume: the program's input and output pass through the stand-in, which copies each
-    // file the sender names into the area before the program sees the name (resume_tap.h).
+    // A resume: the stand-in copies each file the sender names into the area before the
+    // program sees the name (resume_tap.h).
     ReceiveArea* resumeArea = nullptr;
 };
 
@@ -41,7 +42,9 @@ struct RunOutcome {
 void catchEndSignals();
 bool endRequested();
 
-// Starts the program with the line as standard input and output (lrzsz) or with the
-// terminal's (C-Kermit, which opens the device itself and reads its commands from
-// descriptor 3), the stand-in's standard error in both cases, and waits for it.
-RunOutcome runProtocol(const ProtocolRun& run, const SerialLine& line);
+// Starts the program with the relay's end as standard input and output (lrzsz, G-Kermit) or
+// with the terminal's (C-Kermit, which opens the relay's pty itself and reads its commands
+// from descriptor 3), the stand-in's standard error in both cases, relays between it and the
+// line and waits for it; what it wrote is on the line before this returns, and the relay
+// is closed.
+RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay);

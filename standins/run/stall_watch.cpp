@@ -1,31 +1,5 @@
 #include "standins/run/stall_watch.h"
 
-namespace {
-
-bool counterAfter(const std::string& text, const char* name, std::uint64_t& value) {
-    std::string key = std::string(name) + ":";
-    std::size_t at = 0;
-    while ((at = text.find(key, at)) != std::string::npos) {
-        if (at == 0 || text[at - 1] == '\n') break;
-        at += key.size();
-    }
-    if (at == std::string::npos) return false;
-    at += key.size();
-    while (at < text.size() && text[at] == ' ')
-        ++at;
-    std::size_t digits = 0;
-    value = 0;
-    while (at + digits < text.size() && text[at + digits] >= '0' && text[at + digits] <= '9')
-        value = value * 10 + static_cast<std::uint64_t>(text[at + digits++] - '0');
-    return digits > 0;
-}
-
-} // namespace
-
-bool parseProcIo(const std::string& text, std::uint64_t& readBytes, std::uint64_t& writtenBytes) {
-    return counterAfter(text, "rchar", readBytes) && counterAfter(text, "wchar", writtenBytes);
-}
-
 bool sampleShowsProgress(ProgressWatch& watch, const ProgressSample& now, bool sending) {
     bool progress = false;
     if (watch.started) {

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The stand-ins over a virtual serial line: a socat pty pair, the stand-in at the near end
 # (KESTRA_COM1), lrzsz or G-Kermit at the far end. One case per run:
-#   line_test.sh CASE STANDIN_DIR NOFLUSH_LIBRARY
+#   line_test.sh CASE STANDIN_DIR FAR_END_NOFLUSH_LIBRARY
 # Every transferred file is compared byte for byte. Waits are generous and nothing is timed.
 # KEEP_WORK=1 keeps the scratch directory of a run to look at.
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
+# The far end's lrzsz stands for a program at the other end of a UART. There its tcdrain
+# waits until its bytes have left, so the tcflush that follows drops only stale input; on a
+# pty tcdrain returns at once and the flush drops the stand-in's reply, which has already
+# arrived. So the far end alone runs with its flushes made no-ops (noflush.cpp); nothing the
+# stand-ins start gets the library.
 noflush=$(realpath "$3")
+far_env=(env LD_PRELOAD="$noflush")
 
 work=$(mktemp -d /tmp/standin-line-XXXXXX)
 chmod 755 "$work"
@@ -25,10 +31,6 @@ fail() {
     exit 1
 }
 
-# lrzsz's flushes of the line are no-ops for the programs started here (see noflush.cpp); a sanitizer
-# build of the stand-ins accepts the preloaded library.
-export LD_PRELOAD=$noflush
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export KESTRA_STALL_SECONDS=30
 # Nothing here waits for a key, and the log stays in the scratch directory.
 export KESTRA_PAUSE=never
@@ -67,7 +69,7 @@ far() {
     far_reset
     # The far end of the line is a terminal: it is read and written both.
     # shellcheck disable=SC2094
-    (cd "$dir" && exec timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
+    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
     far_pid=$!
     pids+=("$far_pid")
 }
@@ -88,7 +90,7 @@ relayed_far() {
     pids+=($!)
     sleep 0.2
     # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
+    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
     far_pid=$!
     pids+=("$far_pid")
 }
@@ -320,11 +322,11 @@ ymodem_g_ended)
     cmp -s -n "$kept" "$work/in/first.bin" "$work/out/first.bin" || fail "the kept part differs"
     ;;
 line_settings)
-    # The protocol program sees the line as the user set it, in raw 8-bit mode; afterwards
-    # the line is as it was.
+    # While the protocol program runs, the line is as the user set it, in raw 8-bit mode;
+    # afterwards it is as it was. (The program itself talks to the stand-in.)
     start_line
     mkdir "$work/fake"
-    printf '#!/bin/sh\nstty -a > "%s/seen"\n' "$work" > "$work/fake/sz"
+    printf '#!/bin/sh\nstty -a < "%s" > "%s/seen"\n' "$near" "$work" > "$work/fake/sz"
     chmod 755 "$work/fake/sz"
     stty crtscts 9600 echo icanon < "$near"
     mode=$(stty -g < "$near")
@@ -783,7 +785,7 @@ virtual_line)
             echo "timeout 90 $bin/$step 2>>'$work/standin.err' || { echo 'failed: $step'; exit 1; }"
         done
     } > "$work/session.sh"
-    VIRTUAL_LINE_PRELOAD=$noflush timeout 600 "$(dirname "$0")/../virtual-line.sh" "$line" \
+    timeout 600 "$(dirname "$0")/../virtual-line.sh" "$line" \
         bash "$work/session.sh" > "$work/session.out" 2>&1
     status=$?
     [ "$status" = 0 ] || fail "the session failed: $(cat "$work/session.out")"

@@ -95,9 +95,9 @@ class NamesAgree : public ::testing::Test {
     }
 
     // What a stand-in gives its protocol program to send, named by the arguments after
-    // `before`: the fixture paths of those files.
+    // `before` and the skip arguments that follow it: the fixture paths of those files.
     std::set<std::string> sentBy(const std::string& standin, const std::vector<std::string>& words,
-                                 const std::string& before) {
+                                 const std::string& before, int skip = 0) {
         fs::path log = root / "arguments.log";
         fs::remove(log);
         int status = run(standin, words, work,
@@ -109,10 +109,15 @@ class NamesAgree : public ::testing::Test {
                           {"XDG_STATE_HOME", (root / "state").string()}});
         std::set<std::string> sent;
         std::istringstream arguments(readFile(log));
-        bool files = false;
+        int toSkip = -1; // the marker not seen yet
         for (std::string argument; std::getline(arguments, argument);) {
-            if (files) sent.insert(readFile(work / argument));
-            if (argument == before) files = true;
+            if (toSkip == 0) {
+                sent.insert(readFile(work / argument));
+            } else if (toSkip > 0) {
+                --toSkip;
+            } else if (argument == before) {
+                toSkip = skip;
+            }
         }
         EXPECT_EQ(status == 0, !sent.empty()) << standin << " exit status " << status;
         return sent;
@@ -163,8 +168,8 @@ TEST_F(NamesAgree, StandInsAndKcmdFindTheSameFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sentBy(DSZ_PATH, {"port", "1", "sz", c.name}, "--"), c.files);
-        // C-Kermit is given the line, then the files.
-        EXPECT_EQ(sentBy(SUPERK_PATH, {"p1", "m", "ss", "f", c.name}, line), c.files);
+        // C-Kermit is given its line (the stand-in's pty), then the files.
+        EXPECT_EQ(sentBy(SUPERK_PATH, {"p1", "m", "ss", "f", c.name}, "=", 1), c.files);
         EXPECT_EQ(copiedByKcmd(c.name), c.files);
     }
 }

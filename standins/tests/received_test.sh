@@ -29,9 +29,11 @@ fail() {
     exit 1
 }
 
-# The far end stands for a real UART: lrzsz's flushes there are no-ops (see noflush.cpp).
-export LD_PRELOAD=$noflush
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# The far end stands for a program on a UART, where tcdrain waits until its bytes have left
+# and the tcflush after it drops only stale input; on a pty tcdrain returns at once and the
+# flush drops the stand-in's reply. So the far end alone runs with lrzsz's flushes made
+# no-ops (see noflush.cpp); the stand-ins own their line and need nothing of the kind.
+far_env=(env LD_PRELOAD="$noflush")
 export KESTRA_STALL_SECONDS=30
 export KESTRA_PAUSE=never
 export KESTRA_LOG=$work/transfers.log
@@ -67,7 +69,7 @@ far() {
     shift
     far_reset
     # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
+    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
     far_pid=$!
     pids+=("$far_pid")
 }
@@ -400,13 +402,14 @@ send_unanswered)
     # where, and what to check. (The far end of the line is open, and silent.)
     mkdir "$work/out"
     echo "hello, nineteen ch" > "$work/out/greet.txt"
-    for sender in zmodem ymodem gkermit; do
+    for sender in zmodem ymodem kermit gkermit; do
         start_line
         far_reset
         cd "$work/out" || fail "no out"
         case $sender in
         zmodem) standin dsz.com port 1 sz greet.txt ;;
         ymodem) standin dsz.com port 1 sb greet.txt ;;
+        kermit) standin superk p1 s9600 m ss f greet.txt ;;
         gkermit) gk_standin superk p1 s9600 m ss f greet.txt ;;
         esac
         [ "$status" != 0 ] || fail "$sender: a send nobody received ended with status 0"

@@ -31,8 +31,11 @@ std::string randomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-// Starts argv in dir with stdin and stdout the tty (when given), stderr to errFile; lrzsz's
-// tcflush does nothing in it, as in the stand-ins' own line tests.
+// Starts argv in dir with stdin and stdout the tty (when given), stderr to errFile: the far
+// end. Its lrzsz stands for a program at the other end of a UART, where tcdrain waits for its
+// bytes to leave and the tcflush after it drops only stale input; on a pty tcdrain returns at
+// once and the flush would drop kestra's reply, so here lrzsz's flushes do nothing (as in the
+// stand-ins' line tests). kestra and the stand-ins run without the library.
 pid_t start(const std::vector<std::string>& argv, const std::string& dir, const std::string& tty,
             const std::string& errFile) {
     pid_t pid = fork();
@@ -137,11 +140,6 @@ struct TransferDesk {
         setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
         setEnv(o, "KESTRA_COM1", line.near);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
-        setEnv(o, "LD_PRELOAD", NOFLUSH_LIBRARY);
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setEnv(o, "ASAN_OPTIONS",
-               std::string(asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "") +
-                   "verify_asan_link_order=0");
         return o;
     }
 };
