@@ -10,6 +10,7 @@ import filecmp
 import re
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import tempfile
@@ -146,6 +147,76 @@ class Transfers:
         return ns
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def tcp_send(t, work, out, rx, name):
+    """One ZMODEM send through dsz.com over a TCP connection (port tcp:127.0.0.1:PORT) to
+    socat, which hands it to a pty with `rz` at its far end: one socat between the stand-in
+    and `rz`, as on the pty pair. The stand-in's time."""
+    far_link = os.path.join(work, "tcp-far")
+    port = free_port()
+    # The pty first: socat makes it, then waits for the one connection.
+    socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={far_link}",
+                              f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr"],
+                             stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(200):
+            if os.path.exists(far_link):
+                break
+            time.sleep(0.01)
+        far = t.line.start(far_link, ["rz", "-b"], rx, t.uart_env)
+        env = dict(t.env, KESTRA_COM1=f"tcp:127.0.0.1:{port}")
+        ns, status = timed(lambda: t.dsz("sz", name, cwd=out, env=env))
+        try:
+            far_status = far.wait(timeout=10 if status == 0 else 0.5)
+        except subprocess.TimeoutExpired:
+            far.terminate()  # timeout hands it on to rz
+            far_status = f"ended ({far.wait()})"
+    finally:
+        try:
+            socat.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            socat.kill()
+            socat.wait()
+    if status != 0 or far_status != 0:
+        raise RuntimeError(f"the send over TCP failed ({status}, far {far_status})")
+    return ns
+
+
+def tcp_row(t, work, out, rx, big, count, log):
+    """ZMODEM send of 64 MB over TCP against the same over the pty pair, ABBA pairs."""
+    name = os.path.basename(big)
+    label = (f"ZMODEM throughput over TCP, 64 MB, against the same over a pty (median of the "
+             "pairs' ratios)")
+    pty, tcp = [], []
+    try:
+        for i in range(count + 1):
+            for which in ("pty", "tcp") if i % 2 else ("tcp", "pty"):
+                for n in os.listdir(rx):
+                    os.remove(os.path.join(rx, n))
+                if which == "tcp":
+                    ns = tcp_send(t, work, out, rx, name)
+                else:
+                    ns = t.pair(["rz", "-b"], rx, lambda: t.dsz("sz", name, cwd=out))
+                if not filecmp.cmp(big, os.path.join(rx, name), shallow=False):
+                    raise RuntimeError(f"over {which}: the file arrived changed")
+                if i > 0:
+                    (tcp if which == "tcp" else pty).append(ns)
+    except (RuntimeError, OSError) as err:
+        log(f"  TCP: {err}")
+        return (label, f"not measured: {str(err)[:80]}", "within 1%: at least 0.99", False)
+    ratios = sorted(a / b for a, b in zip(pty, tcp))
+    r = median(ratios)
+    log(f"  TCP {median(tcp) / 1e6:.1f} ms, pty {median(pty) / 1e6:.1f} ms")
+    return (label, f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f}; "
+            f"{median(tcp) / 1e6:.0f} against {median(pty) / 1e6:.0f} ms)",
+            "within 1%: at least 0.99", r >= 0.99)
+
+
 def make_file(path, size):
     with open(path, "wb") as f:
         left = size
@@ -279,6 +350,9 @@ def measure_transfers(build, runs, log):
                      f"{len(ratios)} ABBA pairs; quartiles)",
                      f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f})",
                      "at least 0.99", r >= 0.99))
+
+        log("transfers: ZMODEM send, 64 MB, over TCP and over a pty")
+        rows.append(tcp_row(t, work, out, rx, big, max(10, runs // 2), log))
 
         log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
         d, s = send_pairs("YMODEM", ["rb", "-b"], "medium.bin", ["sb", "-k", "medium.bin"],

@@ -1,6 +1,7 @@
 #include "console/failure.h"
 
 #include "console/cleanup.h"
+#include "console/display.h"
 #include "console/keyboard.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -30,13 +31,32 @@ void beginStop(int status) {
     keepScreenAsShown();
 }
 
-void waitForKeyAtConsole() {
+constexpr char kKeyRequest[] = "\r\nHit any key to return to system";
+
+std::string shownReport; // the failure report that the key wait shows
+
+// After a resize or a stop and continue at a failure's key wait: the report and the
+// request on a cleared screen (what was under them is no part of display memory).
+void paintReportAgain() {
+    const Colours colours = currentColours();
+    writeOut(sgrForColours(colours.foreground, colours.background) + "\x1b[2J\x1b[H" + shownReport +
+             kKeyRequest);
+}
+
+// `report`: the failure report shown, painted again when the screen must be; "" leaves
+// the screen as it is then.
+void waitForKeyAtConsole(const std::string& report) {
     if (!consoleInteractive()) return;
     resumeTerminal(); // the key is taken raw and unechoed, even right after a child
     // Keys typed before the request are dropped first, so a key pressed once the
     // request shows is never dropped with them.
     discardTypeAhead();
-    writeOut("\r\nHit any key to return to system");
+    writeOut(kKeyRequest);
+    if (!report.empty()) {
+        shownReport = report;
+        setRepaint(paintReportAgain);
+        paintScreensAgain();
+    }
     readKey();
     writeOut("\r\n");
 }
@@ -101,7 +121,7 @@ void failureStop(Failure failure, std::string_view detail, Where where) {
         report += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
     report += "\r\n";
     writeOut(report);
-    waitForKeyAtConsole();
+    waitForKeyAtConsole(report);
     leaveTerminal(kExitFailure);
 }
 
@@ -112,6 +132,6 @@ void outOfMemoryStop() {
 
 void breakStop() {
     beginStop(kExitBreak);
-    waitForKeyAtConsole();
+    waitForKeyAtConsole("");
     leaveTerminal(kExitBreak);
 }

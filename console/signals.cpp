@@ -237,6 +237,10 @@ void keepScreenAsShown() {
     }
 }
 
+void paintScreensAgain() {
+    repaintsWanted = 1;
+}
+
 bool windowSizeKnown() {
     return sizeKnown != 0;
 }

@@ -28,5 +28,8 @@ bool windowSizeKnown();
 void setWindowSizeKnown(bool known);
 
 // From now on the screen is left as shown (a failure report on it is no part of display
-// memory): raw mode is still entered again after a stop, but nothing is painted.
+// memory): raw mode is still entered again after a stop, but nothing is painted, until
+// paintScreensAgain.
 void keepScreenAsShown();
+// Screens are painted again after all (with a repaint of the caller's, setRepaint).
+void paintScreensAgain();

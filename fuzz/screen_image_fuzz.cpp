@@ -1,13 +1,19 @@
 // Screen images with any header and any length, loaded into a display memory of
 // exactly 32 KiB (so that a stray byte is an AddressSanitizer report), then painted
-// onto a terminal of any size from 1x1 to 300x300.
+// onto a terminal of any size from 1x1 to 300x300: each paint the very bytes of a paint
+// made cell by cell.
 // Input: two bytes of terminal size, one restore attribute, then the file.
+#include "console/cp437.h"
+#include "console/display.h"
 #include "console/screen.h"
 #include "fuzz/require.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 // Where the bytes of an image land, worked out the plain way, byte by byte.
 static Placement referencePlacement(std::uint16_t segment, std::uint16_t offset,
@@ -19,6 +25,30 @@ static Placement referencePlacement(std::uint16_t segment, std::uint16_t offset,
     if (begin >= end) return {0, 0, 0};
     return {static_cast<std::size_t>(begin - kDisplayBase),
             static_cast<std::size_t>(begin - address), static_cast<std::size_t>(end - begin)};
+}
+
+// The paint of [first, last) the plain way: a cursor position where a row's cells begin, the
+// colour where it changes, each glyph's UTF-8 form, the cursor and colours restored.
+static std::string cellByCellPaint(const unsigned char* memory, std::size_t first, std::size_t last,
+                                   int columns, int rows, unsigned char restore) {
+    last = std::min(last, kPageBytes);
+    std::string out;
+    bool painted = false;
+    unsigned char attribute = 0;
+    for (std::size_t cell = first / 2; cell < (last + 1) / 2; ++cell) {
+        const std::size_t row = cell / kScreenColumns, column = cell % kScreenColumns;
+        if (static_cast<long>(row) >= rows || static_cast<long>(column) >= columns) continue;
+        if (!painted) out += "\0337";
+        if (!painted || column == 0 || cell == first / 2)
+            out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+        if (!painted || memory[cell * 2 + 1] != attribute) {
+            attribute = memory[cell * 2 + 1];
+            out += sgrForAttribute(attribute);
+        }
+        painted = true;
+        out += cp437ToUtf8(memory[cell * 2]);
+    }
+    return painted ? out + "\0338" + sgrForAttribute(restore) : "";
 }
 
 static bool utf8Continuation(unsigned char c) {
@@ -115,9 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(memory.get() + place.memoryOffset, image + place.imageOffset, place.count);
     const std::size_t first = place.memoryOffset;
     const std::size_t last = place.memoryOffset + place.count;
-    checkPaint(paintPage(memory.get(), first, last, columns, rows, restore), columns, rows);
-    // The whole of page 0, and a range beyond it, on the same terminal.
-    checkPaint(paintPage(memory.get(), 0, kPageBytes, columns, rows, restore), columns, rows);
-    checkPaint(paintPage(memory.get(), first, kDisplaySize, columns, rows, restore), columns, rows);
+    // What was loaded, the whole of page 0, and a range beyond it, on the same terminal.
+    for (const auto& [from, to] : {std::pair{first, last}, std::pair{std::size_t{0}, kPageBytes},
+                                   std::pair{first, kDisplaySize}}) {
+        const std::string paint = paintPage(memory.get(), from, to, columns, rows, restore);
+        checkPaint(paint, columns, rows);
+        FUZZ_REQUIRE(paint == cellByCellPaint(memory.get(), from, to, columns, rows, restore));
+    }
     return 0;
 }

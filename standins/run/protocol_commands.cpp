@@ -2,6 +2,8 @@
 
 #include "standins/line/cancel_bytes.h"
 
+#include <algorithm>
+
 bool isSend(ToolKind kind) {
     return kind == ToolKind::ZmodemSend || kind == ToolKind::YmodemSend ||
            kind == ToolKind::KermitSend || kind == ToolKind::JmodemSend;
@@ -85,12 +87,30 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
     return args;
 }
 
+KermitPackets kermitPackets(int speed) {
+    int bytesPerSecond = speed / 10;
+    KermitPackets packets;
+    packets.length = std::clamp(bytesPerSecond, 90, 4000);
+    packets.window = std::clamp(4 * bytesPerSecond / packets.length, 1, 30);
+    return packets;
+}
+
 std::string kermitScript(ToolKind kind, int speed, bool display) {
     std::string script = "set modem type none\n"
                          "set carrier-watch off\n"
                          "set line \\&_[1]\n"
                          "if fail exit 1\n";
-    if (speed != 0) script += "set speed " + std::to_string(speed) + "\nif fail exit 1\n";
+    if (speed != 0) {
+        script += "set speed " + std::to_string(speed) + "\nif fail exit 1\n";
+        // Packets of about a second of the line and about four seconds of it unanswered at
+        // most, both ways (the receiver's settings bind the sender): C-Kermit's 4,000-byte
+        // packets and 30 window slots keep two minutes of data waiting at 9,600 bps, and its
+        // timers run out on packets still in the buffers, which are then sent again.
+        KermitPackets packets = kermitPackets(speed);
+        std::string length = std::to_string(packets.length);
+        script += "set send packet-length " + length + "\nset receive packet-length " + length +
+                  "\nset window " + std::to_string(packets.window) + "\n";
+    }
     script += "set flow keep\n"
               "set parity none\n"
               "set file type binary\n"
@@ -98,7 +118,8 @@ std::string kermitScript(ToolKind kind, int speed, bool display) {
               "set transfer display " +
               std::string(display ? "crt" : "none") + "\n";
     if (kind == ToolKind::KermitSend) {
-        script += "set send pathnames off\n"
+        script += "set prefixing minimal\n"
+                  "set send pathnames off\n"
                   "for \\%i 2 \\fdim(&_) 1 { add send-list {\\&_[\\%i]} binary }\n"
                   "send\n";
     } else {

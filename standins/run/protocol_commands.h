@@ -39,6 +39,14 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
                                        const std::vector<std::string>& files,
                                        const std::string& device, const std::string& asName);
 
+// C-Kermit's packet length and window slots for a line of speed bps: a packet about a second
+// of the line (90 to 4,000 bytes), the slots about four seconds of it (1 to 30).
+struct KermitPackets {
+    int length = 0;
+    int window = 0;
+};
+KermitPackets kermitPackets(int speed);
+
 // The C-Kermit commands for a transfer; speed 0 keeps the line's speed. Without display,
 // C-Kermit shows nothing of the transfer (the terminal is the line).
 std::string kermitScript(ToolKind kind, int speed, bool display = true);

@@ -2,13 +2,16 @@
 """Copies bytes between two terminal devices as a noisy or a slow serial line would.
 
     noisy_relay.py A B [--every N] [--both] [--seed S] [--rate BYTES]
+                   [--pause-at OFFSET --pause-for SECONDS]
 
 With --every N, about one byte in N of what comes from B is changed on the way to A (with
 --both, of what goes from A to B too), at random places drawn from the seed; the number
 changed is printed at the end. With --rate, each way passes at most BYTES bytes a second,
 each byte arriving once its time on the line is over, as from a UART, and no more than 4 KiB
 waits in the relay each way (as in a serial driver's buffer: a sender that writes more is held
-up, not told later that its packets took minutes). Runs until killed or until one side closes.
+up, not told later that its packets took minutes). With --pause-at, what comes from B stops
+at that offset for --pause-for seconds ("paused" is printed), the line staying open, and
+then goes on. Runs until killed or until one side closes.
 """
 import argparse
 import os
@@ -28,6 +31,9 @@ class Way:
         self.queue = bytearray()
         self.line_free = 0.0  # when the line has sent all it was given
         self.changed = 0
+        self.passed = 0
+        self.pause_at = None  # (offset, seconds): the way stops there for a while
+        self.paused_until = None
 
     def take(self, data, now):
         if self.every:
@@ -42,9 +48,24 @@ class Way:
         self.queue += data
 
     def due(self, now, rate):
-        if not rate:
-            return len(self.queue)
-        return min(len(self.queue), int((now - self.line_free) * rate))
+        count = len(self.queue)
+        if rate:
+            count = min(count, int((now - self.line_free) * rate))
+        if self.pause_at is None:
+            return count
+        offset, seconds = self.pause_at
+        if self.paused_until is None:
+            if self.passed + count <= offset:
+                return count
+            if self.passed < offset:
+                return offset - self.passed
+            self.paused_until = now + seconds
+            print("paused", flush=True)
+        if now < self.paused_until:
+            self.line_free = max(self.line_free, now)  # the line idles meanwhile
+            return 0
+        self.pause_at = None
+        return count
 
     def pass_on(self, now, rate):
         count = self.due(now, rate)
@@ -52,12 +73,15 @@ class Way:
             return
         os.write(self.dst, bytes(self.queue[:count]))
         del self.queue[:count]
+        self.passed += count
         if rate:
             self.line_free += count / rate
 
     def wait(self, now, rate):
         if not self.queue:
             return None
+        if self.paused_until is not None and self.pause_at is not None:
+            return max(0.0, self.paused_until - now)
         if not rate:
             return 0
         return max(0.0, self.line_free + 1 / rate - now)
@@ -71,6 +95,8 @@ def main():
     parser.add_argument("--both", action="store_true")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--rate", type=float, default=0)
+    parser.add_argument("--pause-at", type=int)
+    parser.add_argument("--pause-for", type=float, default=0)
     options = parser.parse_args()
     a = os.open(options.a, os.O_RDWR | os.O_NOCTTY)
     b = os.open(options.b, os.O_RDWR | os.O_NOCTTY)
@@ -79,6 +105,8 @@ def main():
     # Each way draws from its own generator: the bytes changed are the same from run to run.
     to_a = Way(b, a, options.every, random.Random(options.seed))
     to_b = Way(a, b, options.every if options.both else 0, random.Random(options.seed + 1))
+    if options.pause_at is not None:
+        to_a.pause_at = (options.pause_at, options.pause_for)
     ways = (to_a, to_b)
 
     def report(*_):

@@ -56,6 +56,29 @@ TEST(StandinProtocolCommands, KermitGetsNamesAsWordsNotAsCommands) {
     EXPECT_EQ(kermitScript(ToolKind::KermitSend, 0).find("set speed"), std::string::npos);
 }
 
+// C-Kermit's packets take about a second of the line and its window about four seconds, so
+// that a slow line holds no packet in a buffer until its timer runs out.
+TEST(StandinProtocolCommands, KermitPacketsFitTheSpeed) {
+    struct Case {
+        int speed, length, window;
+    } const cases[] = {
+        {300, 90, 1},     {2400, 240, 4},     {9600, 960, 4},     {38400, 3840, 4},
+        {57600, 4000, 5}, {115200, 4000, 11}, {921600, 4000, 30},
+    };
+    for (const Case& c : cases) {
+        KermitPackets packets = kermitPackets(c.speed);
+        EXPECT_EQ(packets.length, c.length) << c.speed;
+        EXPECT_EQ(packets.window, c.window) << c.speed;
+    }
+    for (ToolKind kind : {ToolKind::KermitSend, ToolKind::KermitReceive}) {
+        std::string script = kermitScript(kind, 9600);
+        EXPECT_NE(script.find("set send packet-length 960\nset receive packet-length 960\n"
+                              "set window 4\n"),
+                  std::string::npos);
+        EXPECT_EQ(kermitScript(kind, 0).find("set window"), std::string::npos);
+    }
+}
+
 TEST(StandinCancelBytes, ProtocolAborts) {
     EXPECT_EQ(zmodemCancel(), std::string(10, '\x18') + std::string(10, '\x08'));
     // SOH, length, sequence, type, data, type-1 check, CR.

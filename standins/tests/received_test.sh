@@ -402,13 +402,14 @@ send_unanswered)
     # where, and what to check. (The far end of the line is open, and silent.)
     mkdir "$work/out"
     echo "hello, nineteen ch" > "$work/out/greet.txt"
-    for sender in zmodem ymodem gkermit; do
+    for sender in zmodem ymodem kermit gkermit; do
         start_line
         far_reset
         cd "$work/out" || fail "no out"
         case $sender in
         zmodem) standin dsz.com port 1 sz greet.txt ;;
         ymodem) standin dsz.com port 1 sb greet.txt ;;
+        kermit) standin superk p1 s9600 m ss f greet.txt ;;
         gkermit) gk_standin superk p1 s9600 m ss f greet.txt ;;
         esac
         [ "$status" != 0 ] || fail "$sender: a send nobody received ended with status 0"

@@ -345,7 +345,7 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
         bool ctrlZ; // else SIGTSTP from outside
         const char* screenStyle;
         void (*before)(Term&);
-        const char* shownAgain; // nullptr: the screen is left as the shell made it
+        const char* shownAgain;
         const char* keysAfter;
         std::vector<Event> events;
         int status;
@@ -404,7 +404,7 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
          [](Term& t) {
              ASSERT_TRUE(t.waitForText("Hit any key to return to system")) << t.describe();
          },
-         nullptr,
+         "Hit any key to return to system",
          "x",
          {},
          1},
@@ -413,7 +413,8 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
         SCOPED_TRACE(c.name);
         Scratch dir;
         writeScreens(dir);
-        if (c.shownAgain == nullptr) {
+        const bool failure = c.status == 1;
+        if (failure) {
             ASSERT_EQ(unlink(dir.file("TTYPE.BSV").c_str()), 0); // the failure: no main screen
         } else if (std::string(c.screenStyle) == "1") {
             writeFile(dir.file("TTYPE.BSV"), "TEXT-MAIN\r\nsecond line\r\n");
@@ -425,7 +426,7 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
         if (*c.screenStyle == '1')
             setEnv(options, "KESTRA_RECORD_EXEC", kKcmdPath); // kcmd types it
         Term t(options);
-        if (c.shownAgain != nullptr) {
+        if (!failure) {
             ASSERT_TRUE(t.waitForText("MAIN")) << t.describe();
         }
         c.before(t);
@@ -441,12 +442,9 @@ TEST(WaysOut, AStopAndContinueGiveTheScreenBack) {
         EXPECT_TRUE(sameMode(t.modeNow(), t.modeBefore())) << describeMode(t.modeNow());
         EXPECT_TRUE(t.cursorVisible());
         writeFile(dir.file("go"), "");
-        if (c.shownAgain != nullptr) {
-            ASSERT_TRUE(t.waitUntil([&] { return t.rows() == whole; }))
-                << "expected the screen back:\n"
-                << t.describe();
-            EXPECT_NE(t.text().find(c.shownAgain), std::string::npos) << t.describe();
-        }
+        ASSERT_TRUE(t.waitUntil([&] { return t.rows() == whole; })) << "expected the screen back:\n"
+                                                                    << t.describe();
+        EXPECT_NE(t.text().find(c.shownAgain), std::string::npos) << t.describe();
         ASSERT_TRUE(t.waitForRawMode()) << t.describe();
         t.sendKeys(c.keysAfter);
         ASSERT_TRUE(t.waitForText("ended " + std::to_string(c.status))) << t.describe();
