@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=("$@")
 [ $# -gt 0 ] || packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev
-          pkg-config python3 socat lrzsz ckermit gkermit scdoc man-db lintian shellcheck)
+          pkg-config python3 socat lrzsz ckermit gkermit scdoc man-db lintian shellcheck
+          libtelnet-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

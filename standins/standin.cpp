@@ -6,6 +6,7 @@
 #include "standins/engines/jmodem_line.h"
 #include "standins/engines/ymodem_g.h"
 #include "standins/line/line.h"
+#include "standins/line/network_port.h"
 #include "standins/line/port_device.h"
 #include "standins/line/refusal.h"
 #include "standins/receive/checks.h"
@@ -141,7 +142,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     }
 
     SerialLine line;
-    if (!openLine(job.port, line)) return noteRefusal(run);
+    if (!openLine(job.port, line, false, stallSeconds)) return noteRefusal(run);
     run.device = line.device;
     run.lineIsTerminal = isOwnTerminal(line.fd, line.device);
     catchEndSignals();
@@ -293,6 +294,15 @@ bool answerUsageOrError(const Request& request, const char* usage) {
 }
 
 bool checkPort(int port) {
+    std::string device = portDevice(port);
+    if (isNetworkName(device)) { // checked by its name: no call is made only to check it
+        NetworkPort where;
+        std::string problem;
+        if (parseNetworkPort(device, where, problem)) return true;
+        say("port " + std::to_string(port) + " (" + device +
+            ") is not a connection kestra can make: " + problem);
+        return false;
+    }
     SerialLine line;
     if (!openLine(port, line)) return false;
     closeLine(line);

@@ -2,7 +2,10 @@
 
 #include "posix/clock.h"
 #include "standins/line/line_settings.h"
+#include "standins/line/network_line.h"
+#include "standins/line/network_port.h"
 #include "standins/line/port_device.h"
+#include "standins/line/telnet.h"
 #include "standins/report/message.h"
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -97,9 +101,19 @@ bool lockLine(SerialLine& line) {
 
 } // namespace
 
-bool openLine(int port, SerialLine& line, bool quietly) {
+bool openLine(int port, SerialLine& line, bool quietly, int waitSeconds) {
     line.port = port;
     line.device = portDevice(port);
+    if (isNetworkName(line.device)) {
+        NetworkPort where;
+        std::string problem;
+        if (quietly) return false; // no call is made or waited for only to refuse it
+        if (!parseNetworkPort(line.device, where, problem)) {
+            say(portName(line) + " is not a connection kestra can make: " + problem);
+            return false;
+        }
+        return openNetworkLine(line, where, waitSeconds);
+    }
     // C-Kermit opens the device itself, from the receive area.
     char here[4096];
     if (!line.device.empty() && line.device[0] != '/' && getcwd(here, sizeof here) != nullptr)
@@ -141,6 +155,7 @@ bool openLine(int port, SerialLine& line, bool quietly) {
 }
 
 bool setRawMode(SerialLine& line, int speed) {
+    if (line.network) return true;
     termios mode = line.savedMode;
     if (!applyLineSettings(line.fd, line.port)) return false;
     if (tcgetattr(line.fd, &mode) != 0) mode = line.savedMode;
@@ -175,6 +190,10 @@ bool setRawMode(SerialLine& line, int speed) {
 LineRead readFromLine(SerialLine& line, std::string& data) {
     unsigned char buffer[16384];
     ssize_t n = read(line.fd, buffer, sizeof buffer);
+    if (n > 0 && line.telnet != nullptr) {
+        telnetReceived(line.telnet, buffer, static_cast<std::size_t>(n), data, line.outgoing);
+        return LineRead::Data;
+    }
     if (n > 0) {
         data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
         return LineRead::Data;
@@ -184,12 +203,18 @@ LineRead readFromLine(SerialLine& line, std::string& data) {
 }
 
 void queueForLine(SerialLine& line, const unsigned char* bytes, std::size_t length) {
-    line.outgoing.append(reinterpret_cast<const char*>(bytes), length);
+    if (line.telnet != nullptr)
+        telnetSend(line.telnet, bytes, length, line.outgoing);
+    else
+        line.outgoing.append(reinterpret_cast<const char*>(bytes), length);
 }
 
 bool sendQueued(SerialLine& line) {
     while (!line.outgoing.empty()) {
-        ssize_t n = write(line.fd, line.outgoing.data(), line.outgoing.size());
+        // A connection whose far end has gone says so by EPIPE, not by SIGPIPE.
+        ssize_t n = line.network
+                        ? send(line.fd, line.outgoing.data(), line.outgoing.size(), MSG_NOSIGNAL)
+                        : write(line.fd, line.outgoing.data(), line.outgoing.size());
         if (n > 0) {
             line.outgoing.erase(0, static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {
@@ -233,6 +258,7 @@ void writeToLine(SerialLine& line, const std::string& bytes) {
 
 void closeLine(SerialLine& line) {
     if (line.fd < 0) return;
+    if (line.network) closeNetworkLine(line);
     if (line.modeSaved) {
         drainLine(line, 2);
         tcsetattr(line.fd, TCSANOW, &line.savedMode);

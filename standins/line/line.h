@@ -6,6 +6,8 @@
 #include <string>
 #include <termios.h>
 
+struct Telnet;
+
 struct SerialLine {
     int fd = -1;
     int port = 0;
@@ -14,15 +16,19 @@ struct SerialLine {
     termios savedMode{};
     std::string outgoing; // bytes for the line that it has not taken yet
     int lockFd = -1;      // the terminal's own device, opened for its lock, when fd is /dev/tty's
+    bool network = false; // a TCP connection (network_line.h), not a device
+    Telnet* telnet = nullptr; // the connection speaks telnet
 };
 
 // Opens the device of port, checks that it is a terminal line and takes an exclusive lock
 // on it (for /dev/tty, whose inode every terminal shares, on the device that the terminal
 // really is). Returns false when any of that fails, saying what is wrong unless quietly.
-bool openLine(int port, SerialLine& line, bool quietly = false);
+// A port named as a TCP connection (network_port.h) is connected, or its one call waited for
+// at most waitSeconds (0: as long as it takes); quietly, nothing is tried for it.
+bool openLine(int port, SerialLine& line, bool quietly = false, int waitSeconds = 60);
 
 // The settings of KESTRA_COMn_STTY, then raw -echo cs8 -parenb clocal, the speed when it is
-// not 0;
+// not 0 (a connection has no such settings);
 // flow control and the rest stay as found. Waiting input is kept: it may
 // be the peer's handshake, and every protocol here skips what it cannot use.
 bool setRawMode(SerialLine& line, int speed);
@@ -45,5 +51,6 @@ void drainLine(SerialLine& line, double seconds);
 // Queues bytes and drains the line, waiting at most a few seconds for a line that does not.
 void writeToLine(SerialLine& line, const std::string& bytes);
 
-// Puts back the mode found at open and closes the line, which releases the lock.
+// Puts back the mode found at open and closes the line, which releases the lock; a
+// connection is ended.
 void closeLine(SerialLine& line);

@@ -1,4 +1,5 @@
 #include "standins/line/cancel_bytes.h"
+#include "standins/line/network_port.h"
 #include "standins/receive/receive_area.h"
 #include "standins/run/protocol_commands.h"
 #include "standins/run/stall_watch.h"
@@ -134,4 +135,46 @@ TEST(StandinReceiveArea, CandidateNames) {
     EXPECT_EQ(candidateName("A.ZIP", 0), "A.ZIP");
     EXPECT_EQ(candidateName("A.ZIP", 1), "A.ZIP.0");
     EXPECT_EQ(candidateName("A.ZIP", 3), "A.ZIP.2");
+}
+
+TEST(StandinNetworkPort, NamesReadAsConnections) {
+    struct Case {
+        const char* name;
+        bool sound;
+        bool listen;
+        bool telnet;
+        const char* host;
+        const char* port;
+    } const cases[] = {
+        {"tcp:localhost:2323", true, false, false, "localhost", "2323"},
+        {"tcp-listen:2323", true, true, false, "127.0.0.1", "2323"},
+        {"tcp-listen:0.0.0.0:23", true, true, false, "0.0.0.0", "23"},
+        {"telnet:bbs.example:23", true, false, true, "bbs.example", "23"},
+        {"telnet-listen:[::1]:2323", true, true, true, "::1", "2323"},
+        {"tcp:[::1]:65535", true, false, false, "::1", "65535"},
+        {"tcp:host", false, false, false, "", ""},
+        {"tcp::23", false, false, false, "", ""},
+        {"tcp:host:0", false, false, false, "", ""},
+        {"tcp:host:65536", false, false, false, "", ""},
+        {"tcp:host:2x", false, false, false, "", ""},
+        {"tcp:::1:23", false, false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(isNetworkName(c.name));
+        NetworkPort where;
+        std::string problem;
+        ASSERT_EQ(parseNetworkPort(c.name, where, problem), c.sound) << problem;
+        if (!c.sound) {
+            EXPECT_FALSE(problem.empty());
+            continue;
+        }
+        EXPECT_EQ(where.listen, c.listen);
+        EXPECT_EQ(where.telnet, c.telnet);
+        EXPECT_EQ(where.host, c.host);
+        EXPECT_EQ(where.port, c.port);
+    }
+    for (const char* device : {"/dev/ttyS0", "tcp", "./tcp:x:1", "TCP:host:23"})
+        EXPECT_FALSE(isNetworkName(device)) << device;
+    EXPECT_EQ(hostAndPort(NetworkPort{false, false, "::1", "23"}), "[::1]:23");
 }

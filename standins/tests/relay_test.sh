@@ -17,6 +17,9 @@ work=$(mktemp -d /tmp/standin-relay-XXXXXX)
 chmod 755 "$work"
 pids=()
 cleanup() {
+    # timeout passes SIGTERM on to its program; SIGKILL would leave the program running.
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    sleep 0.2
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
     wait 2>/dev/null
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
