@@ -164,7 +164,10 @@ def cut_receive(t, work, build, out, d):
     line = paced.Line(os.path.join(work, "cut"), 1e9, os.path.join(build, "bench-pacer"),
                       2 << 20)
     try:
-        far = line.start(line.far, ["sz", "-b", "medium.bin"], out, t.uart_env, 30)
+        fd = os.open(line.far, os.O_RDWR | os.O_NOCTTY)
+        far = subprocess.Popen(["sz", "-b", "medium.bin"], cwd=out, stdin=fd, stdout=fd,
+                               stderr=subprocess.DEVNULL, env=t.uart_env)
+        os.close(fd)
         env = dict(t.env, KESTRA_COM1=line.near)
         near = subprocess.Popen(["timeout", "60", os.path.join(t.standins, "dsz.com"), "port",
                                  "1", "rz", d], cwd=d, env=env, stderr=subprocess.DEVNULL)
@@ -172,8 +175,13 @@ def cut_receive(t, work, build, out, d):
         line.pacer.wait(timeout=30)
         line.close()
         near.wait(timeout=60)
-        far.terminate()
-        far.wait()
+        # sz can hang for good in its own SIGTERM handler once the line has hung up (a
+        # futex in it): it is ended with SIGKILL.
+        try:
+            far.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            far.kill()
+            far.wait()
     finally:
         line.close()
         for name in os.listdir(os.path.join(work, "cut")):
