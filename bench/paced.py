@@ -49,7 +49,7 @@ def wait_for(paths):
 class Line:
     """A line between a near and a far end: a socat pty pair, paced when rate is given."""
 
-    def __init__(self, work, rate=None, pacer=None):
+    def __init__(self, work, rate=None, pacer=None, limit=None):
         os.makedirs(work, exist_ok=True)
         self.near = os.path.join(work, "near")
         self.far = os.path.join(work, "far")
@@ -67,7 +67,8 @@ class Line:
         self.procs.append(self._socat(self.near, inner_near))
         self.procs.append(self._socat(inner_far, self.far))
         wait_for([self.near, inner_near, inner_far, self.far])
-        self.pacer = subprocess.Popen([pacer, str(rate), inner_near, inner_far],
+        self.pacer = subprocess.Popen([pacer, str(rate), inner_near, inner_far,
+                                       *([str(limit)] if limit else [])],
                                       stderr=subprocess.PIPE, text=True)
 
     @staticmethod
@@ -104,9 +105,11 @@ class Line:
         if self.pacer is not None:
             self.pacer.send_signal(signal.SIGTERM)
             self.relayed = self.pacer.communicate()[1].strip()
+            self.pacer = None
         for p in self.procs:
             p.kill()
             p.wait()
+        self.procs = []
 
 
 class Ends:

@@ -2,7 +2,10 @@
    inner ends of two socat pty pairs), passing at most RATE bytes a second each way, as a UART
    at RATE * 10 bits a second does (8 data bits, a start and a stop bit).
 
-     bench-pacer RATE DEVICE_A DEVICE_B
+     bench-pacer RATE DEVICE_A DEVICE_B [LIMIT]
+
+   With LIMIT, the line is cut (this program ends) once LIMIT bytes have passed, both ways
+   together: a transfer cut off at a known point.
 
    Each way holds at most 256 bytes, so a sender that outruns the line is held up by the
    pty's buffers behind it, as by a UART's. Credit left over from an idle spell is at most 16
@@ -110,11 +113,12 @@ static double drain(struct way* w, double rate, double now) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4 || atof(argv[1]) <= 0) {
-        fprintf(stderr, "usage: bench-pacer RATE DEVICE_A DEVICE_B\n");
+    if ((argc != 4 && argc != 5) || atof(argv[1]) <= 0) {
+        fprintf(stderr, "usage: bench-pacer RATE DEVICE_A DEVICE_B [LIMIT]\n");
         return 2;
     }
     double rate = atof(argv[1]);
+    unsigned long long limit = argc == 5 ? strtoull(argv[4], NULL, 10) : 0;
     int a = open_raw(argv[2]), b = open_raw(argv[3]);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
         ways[i].rate = rate;
         ways[i].idle = 1;
     }
-    while (!stop) {
+    while (!stop && (limit == 0 || ways[0].relayed + ways[1].relayed < limit)) {
         double now = now_ns();
         double wait = -1;
         for (int i = 0; i < 2; i++) {

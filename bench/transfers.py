@@ -7,6 +7,7 @@ interleaved, one run of each in turn.
 """
 
 import filecmp
+import glob
 import re
 import os
 import shutil
@@ -145,6 +146,38 @@ class Transfers:
         if status != 0 or far_status != 0:
             raise RuntimeError(f"transfer failed ({status}, far {far_status}): {far_argv}")
         return ns
+
+
+def guard(table, label, section, log):
+    """Runs one figure's section; one that fails is a row saying so, and the others go on."""
+    try:
+        section()
+    except (RuntimeError, OSError, ValueError, ZeroDivisionError) as err:
+        log(f"  {label}: {err}")
+        table.append((label, f"not measured: {str(err)[:120]}", "", False))
+
+
+def cut_receive(t, work, build, out, d):
+    """A ZMODEM receive of medium.bin into d through dsz.com over a line cut after 2 MB:
+    the stand-in keeps the partial file and records it, as after a line that died."""
+    import paced  # paced uses this module's helpers
+    line = paced.Line(os.path.join(work, "cut"), 1e9, os.path.join(build, "bench-pacer"),
+                      2 << 20)
+    try:
+        far = line.start(line.far, ["sz", "-b", "medium.bin"], out, t.uart_env, 30)
+        env = dict(t.env, KESTRA_COM1=line.near)
+        near = subprocess.Popen(["timeout", "60", os.path.join(t.standins, "dsz.com"), "port",
+                                 "1", "rz", d], cwd=d, env=env, stderr=subprocess.DEVNULL)
+        # The pacer ends at the limit; the pty pairs' end with it is the line's hang-up.
+        line.pacer.wait(timeout=30)
+        line.close()
+        near.wait(timeout=60)
+        far.terminate()
+        far.wait()
+    finally:
+        line.close()
+        for name in os.listdir(os.path.join(work, "cut")):
+            os.remove(os.path.join(work, "cut", name))
 
 
 def free_port():
@@ -331,167 +364,213 @@ def measure_transfers(build, runs, log):
                 f"stand-in {median(standin) / 1e6:.1f} ms")
             return direct, standin
 
-        log("transfers: fixed cost, 1 KB ZMODEM send")
-        d, s = send_pairs("1 KB", ["rz", "-b"], "small.bin", ["sz", "-b", "small.bin"],
-                          ["sz", "small.bin"], runs)
-        diffs = sorted(b - a for a, b in zip(d, s))
-        rows.append(("fixed cost of a transfer (1 KB ZMODEM send, median of interleaved pairs)",
-                     f"{median(diffs) / 1e6:+.1f} ms ({median(d) / 1e6:.1f} against "
-                     f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
+        def section_0():
+            log("transfers: fixed cost, 1 KB ZMODEM send")
+            d, s = send_pairs("1 KB", ["rz", "-b"], "small.bin", ["sz", "-b", "small.bin"],
+                              ["sz", "small.bin"], runs)
+            diffs = sorted(b - a for a, b in zip(d, s))
+            rows.append(("fixed cost of a transfer (1 KB ZMODEM send, median of interleaved pairs)",
+                         f"{median(diffs) / 1e6:+.1f} ms ({median(d) / 1e6:.1f} against "
+                         f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
 
-        log("transfers: ZMODEM send, 64 MB")
-        # Enough pairs, in ABBA order, that a change of the machine's load does not move the
-        # median of the pairs' ratios across the goal: each pair is measured back to back.
-        d, s = send_pairs("64 MB", ["rz", "-b"], "big.bin", ["sz", "-b", "big.bin"],
-                          ["sz", "big.bin"], max(20, runs))
-        ratios = sorted(a / b for a, b in zip(d, s))
-        r = median(ratios)
-        rows.append(("ZMODEM throughput, 64 MB, stand-in / direct (median of "
-                     f"{len(ratios)} ABBA pairs; quartiles)",
-                     f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f})",
-                     "at least 0.99", r >= 0.99))
+        guard(rows, 'transfers: fixed cost, 1 KB ZMODEM send', section_0, log)
 
-        log("transfers: ZMODEM send, 64 MB, over TCP and over a pty")
-        rows.append(tcp_row(t, work, out, rx, big, max(10, runs // 2), log))
+        def section_1():
+            log("transfers: ZMODEM send, 64 MB")
+            # Enough pairs, in ABBA order, that a change of the machine's load does not move the
+            # median of the pairs' ratios across the goal: each pair is measured back to back.
+            d, s = send_pairs("64 MB", ["rz", "-b"], "big.bin", ["sz", "-b", "big.bin"],
+                              ["sz", "big.bin"], max(20, runs))
+            ratios = sorted(a / b for a, b in zip(d, s))
+            r = median(ratios)
+            rows.append(("ZMODEM throughput, 64 MB, stand-in / direct (median of "
+                         f"{len(ratios)} ABBA pairs; quartiles)",
+                         f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f})",
+                         "at least 0.99", r >= 0.99))
 
-        log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
-        d, s = send_pairs("YMODEM", ["rb", "-b"], "medium.bin", ["sb", "-k", "medium.bin"],
-                          ["sb", "medium.bin"], max(5, runs // 4), head_start=1.0)
-        r = median(d) / median(s)
-        rows.append(("YMODEM send, receiver started first, stand-in / direct", f"{r:.3f}",
-                     "no retry: at least 0.98", r >= 0.98))
+        guard(rows, 'transfers: ZMODEM send, 64 MB', section_1, log)
 
-        log("transfers: Kermit receive, 4 MB, from C-Kermit")
-        script, far_script = os.path.join(work, "receive.ksc"), os.path.join(work, "send.ksc")
-        with open(script, "w") as f:
-            f.write(superk_script(build, t.line.near, True, work) or kermit_direct_script(True))
-        with open(far_script, "w") as f:
-            f.write(FAR_KERMIT_SEND)
-        direct, standin = [], []
-        for i in range(max(5, runs // 4) + 1):
-            for which in ("direct", "standin") if i % 2 else ("standin", "direct"):
-                clear(rx)
-                if which == "direct":
-                    run = lambda: subprocess.run(
-                        ["timeout", "120", "kermit", script, "-Y", "-H", "=", t.line.near],
-                        cwd=rx, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL).returncode
-                else:
-                    run = lambda: t.superk("m", "r", "f", rx, cwd=rx)
-                ns = t.receiver_first(["kermit", far_script, "-Y", "-H", "=", t.line.far,
-                                       "medium.bin"], out, run)
-                check(medium, os.path.join(rx, "medium.bin"))
-                if i > 0:
-                    (direct if which == "direct" else standin).append(ns)
-        log(f"  Kermit: direct {median(direct) / 1e6:.1f} ms, "
-            f"stand-in {median(standin) / 1e6:.1f} ms")
-        r = median(standin) / median(direct)
-        rows.append(("Kermit receive, stand-in / C-Kermit run directly (time)", f"{r:.3f}",
-                     "within 5%: at most 1.05", r <= 1.05))
+        def section_2():
+            log("transfers: ZMODEM send, 64 MB, over TCP and over a pty")
+            rows.append(tcp_row(t, work, out, rx, big, max(10, runs // 2), log))
 
-        log("transfers: YMODEM-G receive against a ZMODEM receive, 64 MB")
-        zmodem, ymodem_g = [], []
-        for i in range(max(5, runs // 4) + 1):
-            for which in ("zmodem", "ymodem-g"):
-                clear(rx)
-                if which == "zmodem":
-                    ns = t.pair(["sz", "-b", "big.bin"], out, lambda: t.dsz("rz", rx, cwd=rx))
-                else:
-                    ns = t.pair(["sb", "-k", "big.bin"], out,
-                                lambda: t.dsz("rb", "-g", rx, cwd=rx))
-                check(big, os.path.join(rx, "big.bin"))
-                if i > 0:
-                    (zmodem if which == "zmodem" else ymodem_g).append(ns)
-        log(f"  ZMODEM {median(zmodem) / 1e6:.1f} ms, YMODEM-G {median(ymodem_g) / 1e6:.1f} ms")
-        r = median(zmodem) / median(ymodem_g)
-        rows.append(("YMODEM-G receive, throughput / a ZMODEM receive's", f"{r:.3f}",
-                     "streaming, at least 0.95", r >= 0.95))
+        guard(rows, 'transfers: ZMODEM send, 64 MB, over TCP and over a pty', section_2, log)
 
-        log("growth: a resume (rz -r) in an empty directory and in one of 100,000 files")
-        empty, crowded = os.path.join(work, "empty"), os.path.join(work, "crowded")
-        os.makedirs(empty)
-        fill_directory(crowded, 100000)
-        # The 100,000 files written back first: measured while that went on, the crowded
-        # directory's runs waited on its blocks (1.12x to 1.15x, as much as `rz -r` run
-        # directly there).
-        os.sync()
-        with open(medium, "rb") as f:
-            half = f.read(2 << 20)
-        # The stand-in and `rz -r` run directly, each in both directories, in ABBA rounds:
-        # the program's own cost of the crowded directory is the control.
-        times = {(how, d): [] for how in ("standin", "direct") for d in (empty, crowded)}
-        for i in range(max(40, 2 * runs) + 1):
-            for how in ("standin", "direct"):
-                for d in (empty, crowded) if i % 2 else (crowded, empty):
-                    partial = os.path.join(d, "medium.bin")
-                    with open(partial, "wb") as f:
-                        f.write(half)
-                    if how == "standin":
-                        run = lambda: t.dsz("rz", "-r", d, cwd=d)
+        def section_3():
+            log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
+            d, s = send_pairs("YMODEM", ["rb", "-b"], "medium.bin", ["sb", "-k", "medium.bin"],
+                              ["sb", "medium.bin"], max(5, runs // 4), head_start=1.0)
+            r = median(d) / median(s)
+            rows.append(("YMODEM send, receiver started first, stand-in / direct", f"{r:.3f}",
+                         "no retry: at least 0.98", r >= 0.98))
+
+        guard(rows, 'transfers: YMODEM send, 4 MB, the receiver started 1 s before', section_3, log)
+
+        def section_4():
+            log("transfers: Kermit receive, 4 MB, from C-Kermit")
+            script, far_script = os.path.join(work, "receive.ksc"), os.path.join(work, "send.ksc")
+            with open(script, "w") as f:
+                f.write(superk_script(build, t.line.near, True, work) or kermit_direct_script(True))
+            with open(far_script, "w") as f:
+                f.write(FAR_KERMIT_SEND)
+            direct, standin = [], []
+            for i in range(max(5, runs // 4) + 1):
+                for which in ("direct", "standin") if i % 2 else ("standin", "direct"):
+                    clear(rx)
+                    if which == "direct":
+                        run = lambda: subprocess.run(
+                            ["timeout", "120", "kermit", script, "-Y", "-H", "=", t.line.near],
+                            cwd=rx, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode
                     else:
-                        run = lambda: t.near(["rz", "-b", "-r"], d)
-                    ns = t.pair(["sz", "-b", "medium.bin"], out, run)
-                    check(medium, partial)
-                    os.remove(partial)
+                        run = lambda: t.superk("m", "r", "f", rx, cwd=rx)
+                    ns = t.receiver_first(["kermit", far_script, "-Y", "-H", "=", t.line.far,
+                                           "medium.bin"], out, run)
+                    check(medium, os.path.join(rx, "medium.bin"))
                     if i > 0:
-                        times[(how, d)].append(ns)
-        ms = {k: median(v) / 1e6 for k, v in times.items()}
-        r = ms[("standin", crowded)] / ms[("standin", empty)]
-        control = ms[("direct", crowded)] / ms[("direct", empty)]
-        growth.append(("resume (`rz -r`, 2 of 4 MB here) in a directory with 100,000 other files",
-                       f"{ms[('standin', crowded)]:.1f} ms against "
-                       f"{ms[('standin', empty)]:.1f} ms empty: {r:.2f}x (`rz -r` run directly: "
-                       f"{ms[('direct', crowded)]:.1f} against {ms[('direct', empty)]:.1f} ms, "
-                       f"{control:.2f}x)", "at most 1.1x", r <= 1.1))
+                        (direct if which == "direct" else standin).append(ns)
+            log(f"  Kermit: direct {median(direct) / 1e6:.1f} ms, "
+                f"stand-in {median(standin) / 1e6:.1f} ms")
+            r = median(standin) / median(direct)
+            rows.append(("Kermit receive, stand-in / C-Kermit run directly (time)", f"{r:.3f}",
+                         "within 5%: at most 1.05", r <= 1.05))
 
-        log("growth: names by wildcard before sz starts, 10,000 and 1,000")
-        fake = os.path.join(work, "fake")
-        os.makedirs(fake)
-        shutil.copy(os.path.join(build, "bench-standin"), os.path.join(fake, "sz"))
-        stamp = os.path.join(work, "stamp")
-        env = dict(t.env, PATH=fake + ":" + os.environ.get("PATH", ""), BENCH_STAMP=stamp)
-        many, few = os.path.join(work, "many"), os.path.join(work, "few")
-        for d, count in ((many, 10000), (few, 1000)):
-            os.makedirs(d)
-            for i in range(count):
-                with open(os.path.join(d, f"f{i:05d}.dat"), "wb") as f:
-                    f.write(b"x")
-        before = {many: [], few: []}
-        for i in range(runs + 1):
+        guard(rows, 'transfers: Kermit receive, 4 MB, from C-Kermit', section_4, log)
+
+        def section_5():
+            log("transfers: YMODEM-G receive against a ZMODEM receive, 64 MB")
+            zmodem, ymodem_g = [], []
+            for i in range(max(5, runs // 4) + 1):
+                for which in ("zmodem", "ymodem-g"):
+                    clear(rx)
+                    if which == "zmodem":
+                        ns = t.pair(["sz", "-b", "big.bin"], out, lambda: t.dsz("rz", rx, cwd=rx))
+                    else:
+                        ns = t.pair(["sb", "-k", "big.bin"], out,
+                                    lambda: t.dsz("rb", "-g", rx, cwd=rx))
+                    check(big, os.path.join(rx, "big.bin"))
+                    if i > 0:
+                        (zmodem if which == "zmodem" else ymodem_g).append(ns)
+            log(f"  ZMODEM {median(zmodem) / 1e6:.1f} ms, YMODEM-G {median(ymodem_g) / 1e6:.1f} ms")
+            r = median(zmodem) / median(ymodem_g)
+            rows.append(("YMODEM-G receive, throughput / a ZMODEM receive's", f"{r:.3f}",
+                         "streaming, at least 0.95", r >= 0.95))
+
+        guard(rows, 'transfers: YMODEM-G receive against a ZMODEM receive, 64 MB', section_5, log)
+
+        def section_6():
+            log("growth: a resume (rz -r) in an empty directory and in one of 100,000 files")
+            empty, crowded = os.path.join(work, "empty"), os.path.join(work, "crowded")
+            os.makedirs(empty)
+            fill_directory(crowded, 100000)
+            # The 100,000 files written back first: measured while that went on, the crowded
+            # directory's runs waited on its blocks (1.12x to 1.15x, as much as `rz -r` run
+            # directly there).
+            os.sync()
+            with open(medium, "rb") as f:
+                half = f.read(2 << 20)
+            # The stand-in and `rz -r` run directly, each in both directories, in ABBA rounds:
+            # the program's own cost of the crowded directory is the control.
+            times = {(how, d): [] for how in ("standin", "direct") for d in (empty, crowded)}
+            failed = []
+            for i in range(max(40, 2 * runs) + 1):
+                for how in ("standin", "direct"):
+                    for d in (empty, crowded) if i % 2 else (crowded, empty):
+                        partial = os.path.join(d, "medium.bin")
+                        if how == "standin":
+                            # The stand-in resumes only what a receive of its own cut off
+                            # and recorded: a receive cut after 2 MB makes the partial.
+                            cut_receive(t, work, build, out, d)
+                            if not os.path.exists(partial):
+                                failed.append(f"round {i}: the cut receive left no partial")
+                                continue
+                        else:
+                            with open(partial, "wb") as f:
+                                f.write(half)
+                        if how == "standin":
+                            run = lambda: t.dsz("rz", "-r", d, cwd=d)
+                        else:
+                            run = lambda: t.near(["rz", "-b", "-r"], d)
+                        try:
+                            ns = t.pair(["sz", "-b", "medium.bin"], out, run)
+                            check(medium, partial)
+                        except RuntimeError as err:
+                            # Counted and told, not the end of the figure.
+                            extra = sorted(glob.glob(partial + "*"))
+                            size = os.path.getsize(partial) if os.path.exists(partial) else -1
+                            failed.append(f"{how} in {os.path.basename(d)}, round {i}: {err}; "
+                                          f"medium.bin {size} bytes, "
+                                          f"{[os.path.basename(x) for x in extra]}")
+                            log("  resume failed: " + failed[-1])
+                            ns = None
+                        for x in glob.glob(partial + "*"):
+                            os.remove(x)
+                        if i > 0 and ns is not None:
+                            times[(how, d)].append(ns)
+            ms = {k: median(v) / 1e6 for k, v in times.items()}
+            r = ms[("standin", crowded)] / ms[("standin", empty)]
+            control = ms[("direct", crowded)] / ms[("direct", empty)]
+            growth.append(("resume (`rz -r`, 2 of 4 MB here) in a directory with 100,000 other files",
+                           f"{ms[('standin', crowded)]:.1f} ms against "
+                           f"{ms[('standin', empty)]:.1f} ms empty: {r:.2f}x (`rz -r` run directly: "
+                           f"{ms[('direct', crowded)]:.1f} against {ms[('direct', empty)]:.1f} ms, "
+                           f"{control:.2f}x)" + (f"; {len(failed)} resume(s) failed: "
+                                                 f"{'; '.join(failed[:2])}" if failed else ""),
+                           "at most 1.1x, every resume whole", r <= 1.1 and not failed))
+
+        guard(growth, 'growth: a resume (rz -r) in an empty directory and in one of 100,000 files', section_6, log)
+
+        def section_7():
+            log("growth: names by wildcard before sz starts, 10,000 and 1,000")
+            fake = os.path.join(work, "fake")
+            os.makedirs(fake)
+            shutil.copy(os.path.join(build, "bench-standin"), os.path.join(fake, "sz"))
+            stamp = os.path.join(work, "stamp")
+            env = dict(t.env, PATH=fake + ":" + os.environ.get("PATH", ""), BENCH_STAMP=stamp)
+            many, few = os.path.join(work, "many"), os.path.join(work, "few")
+            for d, count in ((many, 10000), (few, 1000)):
+                os.makedirs(d)
+                for i in range(count):
+                    with open(os.path.join(d, f"f{i:05d}.dat"), "wb") as f:
+                        f.write(b"x")
+            before = {many: [], few: []}
+            for i in range(runs + 1):
+                for d in (many, few):
+                    if os.path.exists(stamp):
+                        os.remove(stamp)
+                    start = time.monotonic_ns()
+                    if t.dsz("sz", "*.dat", cwd=d, env=env) != 0:
+                        raise RuntimeError("the wildcard send failed")
+                    with open(stamp) as f:
+                        began = int(f.read())
+                    if i > 0:
+                        before[d].append(began - start)
+            calls = {}
             for d in (many, few):
                 if os.path.exists(stamp):
                     os.remove(stamp)
-                start = time.monotonic_ns()
-                if t.dsz("sz", "*.dat", cwd=d, env=env) != 0:
-                    raise RuntimeError("the wildcard send failed")
-                with open(stamp) as f:
-                    began = int(f.read())
-                if i > 0:
-                    before[d].append(began - start)
-        calls = {}
-        for d in (many, few):
-            if os.path.exists(stamp):
-                os.remove(stamp)
-            trace = os.path.join(work, "calls")
-            subprocess.run(["strace", "-c", "-o", trace, os.path.join(t.standins, "dsz.com"),
-                            "port", "1", "sz", "*.dat"], cwd=d, env=env,
-                           stderr=subprocess.DEVNULL, check=True)
-            # The directory's reads (getdents64) serve many names each, and the memory for the
-            # growing list is not a name's: both are left out.
-            left_out = ("total", "getdents64", "brk", "mmap", "munmap", "mremap")
-            with open(trace) as f:
-                counted = [line.split() for line in f if re.match(r"\s*\d", line)]
-            calls[d] = sum(int(r[3]) for r in counted if r[-1] not in left_out)
-        # To two places: a stray wait4 or poll is not a name's.
-        per_name = (calls[many] - calls[few]) / 9000
-        marginal = (median(before[many]) - median(before[few])) / 9000
-        average = median(before[many]) / 10000
-        growth.append(("10,000 names sent by wildcard, before `sz` starts",
-                       f"{median(before[many]) / 1e6:.1f} ms (1,000: "
-                       f"{median(before[few]) / 1e6:.1f} ms); {per_name:.2f} system calls a "
-                       f"name; a name adds {marginal / 1e3:.1f} us, {average / 1e3:.1f} us on "
-                       "average", "linear, at most 3 system calls a name (the directory's reads "
-                       "and memory aside)", round(per_name, 2) <= 3 and marginal <= 1.5 * average))
+                trace = os.path.join(work, "calls")
+                subprocess.run(["strace", "-c", "-o", trace, os.path.join(t.standins, "dsz.com"),
+                                "port", "1", "sz", "*.dat"], cwd=d, env=env,
+                               stderr=subprocess.DEVNULL, check=True)
+                # The directory's reads (getdents64) serve many names each, and the memory for the
+                # growing list is not a name's: both are left out.
+                left_out = ("total", "getdents64", "brk", "mmap", "munmap", "mremap")
+                with open(trace) as f:
+                    counted = [line.split() for line in f if re.match(r"\s*\d", line)]
+                calls[d] = sum(int(r[3]) for r in counted if r[-1] not in left_out)
+            # To two places: a stray wait4 or poll is not a name's.
+            per_name = (calls[many] - calls[few]) / 9000
+            marginal = (median(before[many]) - median(before[few])) / 9000
+            average = median(before[many]) / 10000
+            growth.append(("10,000 names sent by wildcard, before `sz` starts",
+                           f"{median(before[many]) / 1e6:.1f} ms (1,000: "
+                           f"{median(before[few]) / 1e6:.1f} ms); {per_name:.2f} system calls a "
+                           f"name; a name adds {marginal / 1e3:.1f} us, {average / 1e3:.1f} us on "
+                           "average", "linear, at most 3 system calls a name (the directory's reads "
+                           "and memory aside)", round(per_name, 2) <= 3 and marginal <= 1.5 * average))
+        guard(growth, 'growth: names by wildcard before sz starts, 10,000 and 1,000', section_7, log)
+
     finally:
         if t is not None:
             t.line.close()
