@@ -17,7 +17,7 @@
 # It tells the protocol from the first bytes on the line; while the line is quiet it
 # writes a "C" now and then, which a waiting YMODEM sender answers. What it did is logged
 # in DIR/peer.log. It needs socat, lrzsz and gkermit, and for JModem the jmodem stand-in on
-# PATH.
+# PATH; with dsz.com on PATH too, a YMODEM send is received by the stand-in's own receiver.
 #
 # The peer's program reads the line through a pipe: on a pty lrzsz's tcflush would drop the
 # last bytes of a handshake (tcdrain does not wait there as it does on a UART), and a pipe
@@ -93,7 +93,7 @@ peer() {
         # Errors first to /dev/null: once the script ends, the line is gone.
         stty raw -echo -ixon -ixoff -crtscts 2> /dev/null < "$far" || return
         : > "$first"
-        if ! timeout 1 dd bs=512 count=1 status=none 2> /dev/null < "$far" > "$first" ||
+        if ! timeout 0.3 dd bs=512 count=1 status=none 2> /dev/null < "$far" > "$first" ||
             [ ! -s "$first" ]; then
             printf 'C' > "$far" # a YMODEM sender waits for this: it is not kept waiting long
             continue
@@ -107,6 +107,18 @@ peer() {
             kind=$(classify "$hex")
         fi
         local program=()
+        if [ "$kind" = ymodem-sender ] && command -v dsz.com > /dev/null; then
+            # The stand-in's own YMODEM receiver answers at once where rb waits about a
+            # second at each step; the sender sends its header again when it is answered
+            # with a "C" instead of an acknowledgement.
+            {
+                echo "$(date +%T) the near end is a ymodem-sender: running dsz.com port 1 rb"
+                KESTRA_COM1=$far KESTRA_PAUSE=never KESTRA_LOG=$dir/peer-transfers.log \
+                    timeout 600 dsz.com port 1 rb "$received" 2>&1
+                echo "$(date +%T) dsz.com ended with status $?"
+            } >> "$log"
+            continue
+        fi
         if [ "$kind" = jmodem-caller ]; then
             # Answered here, the near end's next bytes tell: a block from a sender, nothing
             # from a receiver, which waits for one. The jmodem at this end calls again, and

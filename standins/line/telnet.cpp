@@ -1,5 +1,6 @@
 #include "standins/line/telnet.h"
 
+#include <cstddef> // libtelnet.h uses size_t without including it
 #include <libtelnet.h>
 
 struct Telnet {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,19 @@ constexpr int kSocketBuffer = 16384;
 void setNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// C-Kermit takes a UUCP lock file for the line it opens, named after the device's last
+// component. The pty is the stand-in's own, so a lock file of its name is one that a
+// C-Kermit ended by SIGKILL on an earlier pty of that number left behind; the process it
+// names may be alive again under another program (process numbers are reused), and
+// C-Kermit would then refuse the line as in use.
+void removeStaleLock(const std::string& device) {
+    std::size_t slash = device.rfind('/');
+    std::string lock =
+        "/var/lock/LCK.." + device.substr(slash == std::string::npos ? 0 : slash + 1);
+    struct stat found {};
+    if (lstat(lock.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(lock.c_str());
 }
 
 bool makePty(Relay& relay) {
@@ -43,6 +57,7 @@ bool makePty(Relay& relay) {
         tcsetattr(slave, TCSANOW, &mode);
     }
     relay.childDevice = name;
+    removeStaleLock(relay.childDevice);
     relay.programFd = master;
     relay.childFd = slave;
     relay.pty = true;
@@ -202,6 +217,8 @@ void finishRelay(Relay& relay) {
 }
 
 void closeRelay(Relay& relay) {
+    // The program has ended: a lock it left on the pty (ended by a signal) goes with it.
+    if (relay.pty && relay.childFd >= 0) removeStaleLock(relay.childDevice);
     if (relay.programFd >= 0) close(relay.programFd);
     if (relay.childFd >= 0) close(relay.childFd);
     relay.programFd = -1;

@@ -25,7 +25,8 @@ session() {
             echo "timeout 90 $bin/$step >>'$work/standin.out' 2>&1 || { echo 'failed: $step'; exit 1; }"
         done
     } > "$work/session.sh"
-    printf 'keys' | timeout 300 "$(dirname "$0")/../virtual-line.sh" "$work/line" \
+    # As in the demo, the stand-ins are on PATH for the peer too.
+    printf 'keys' | PATH="$bin:$PATH" timeout 300 "$(dirname "$0")/../virtual-line.sh" "$work/line" \
         bash "$work/session.sh" > "$work/script.out" 2> "$work/script.err" ||
         fail "the session failed: $(cat "$work/script.out" "$work/standin.out")"
     if grep -E 'line [0-9]+:|Input/output error|No such file' "$work/script.err"; then
@@ -37,6 +38,9 @@ case $case in
 ymodem_send)
     session "dsz.com port 1 sb hello.txt" "dsz.com port 1 sz hello.txt"
     cmp -s "$work/out/hello.txt" "$work/line/received/hello.txt" || fail "hello.txt not received"
+    # Received by the stand-in's own YMODEM receiver, which answers at once (rb waits a
+    # second at each step: a 40-byte file took seconds).
+    grep -q 'running dsz.com port 1 rb' "$work/line/peer.log" || fail "not the stand-in's receiver"
     ;;
 resume)
     # A resume of a receive with nothing to resume receives the peer's samples whole.

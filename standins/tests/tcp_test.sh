@@ -265,6 +265,32 @@ telnet)
     far_wait
     same "$work/out/ff.bin" "$work/in/ff.bin"
     ;;
+jmodem)
+    # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both
+    # ends speaking telnet to each other, with 0xFF-heavy files.
+    port=$(free_port)
+    for kind in tcp telnet; do
+        fresh
+        (cd "$work/farrx" && KESTRA_COM1=$kind-listen:$port exec timeout 90 "$bin/jmodem" \
+            "r1$work/farrx/values.bin" 2>>"$work/far.err") &
+        far_pid=$!
+        pids+=("$far_pid")
+        wait_listening "$port"
+        cd "$work/out" && KESTRA_COM1=$kind:127.0.0.1:$port standin jmodem "s1values.bin"
+        expect_status 0
+        far_wait
+        same "$work/out/values.bin" "$work/farrx/values.bin"
+        (cd "$work/out" && KESTRA_COM1=$kind-listen:$port exec timeout 90 "$bin/jmodem" \
+            "s1ff.bin" 2>>"$work/far.err") &
+        far_pid=$!
+        pids+=("$far_pid")
+        wait_listening "$port"
+        KESTRA_COM1=$kind:127.0.0.1:$port standin jmodem "r1$work/in/ff.bin"
+        expect_status 0
+        far_wait
+        same "$work/out/ff.bin" "$work/in/ff.bin"
+    done
+    ;;
 cut_off)
     # The connection ends in the middle of the file: a failed transfer, the part that came
     # kept for a resume.

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -133,12 +136,15 @@ struct TransferDesk {
         }
     }
     TermOptions options(const Line& line, const char* stallSeconds = "30") {
+        return options(line.near, stallSeconds);
+    }
+    TermOptions options(const std::string& port, const char* stallSeconds = "30") {
         writeParamDat(dir, params);
         TermOptions o = kestraOptions(dir);
         setEnv(o, "COMSPEC", std::nullopt);
         setEnv(o, "KESTRA_RECORD", std::nullopt);
         setEnv(o, "PATH", kStandinDir + ":/usr/bin:/bin");
-        setEnv(o, "KESTRA_COM1", line.near);
+        setEnv(o, "KESTRA_COM1", port);
         setEnv(o, "KESTRA_STALL_SECONDS", stallSeconds);
         return o;
     }
@@ -246,6 +252,77 @@ TEST(Transfers, FromTheMenusOverASerialLine) {
         for (const Arrival& arrival : c.arrivals)
             EXPECT_TRUE(sameBytes(s.dir.file(arrival.path), arrival.first ? s.first : s.second))
                 << arrival.path;
+    }
+}
+
+// A loopback port nobody listens on now.
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The port a TCP connection, as an emulated PC's COM port or a Wi-Fi modem is: kestra's
+// menus over raw TCP calling out, and over telnet waiting for the call, with the far end's
+// program behind socat or behind a peer that speaks telnet (0xFF doubled, commands among the
+// data).
+TEST(Transfers, FromTheMenusOverTcpAndTelnet) {
+    struct Case {
+        const char* name;
+        const char* portForm; // KESTRA_COM1, %d the port
+        bool send;
+        std::vector<std::string> peer; // %d the port
+        std::vector<std::pair<std::string, std::string>> steps;
+        const char* arrival;
+        bool first;
+    } cases[] = {
+        {"batch ZMODEM send over tcp:",
+         "tcp:127.0.0.1:%d",
+         true,
+         {"socat", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr", "SYSTEM:rz -b"},
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "9"}, {"File/Pathname(s)? ", "out/first.bin\r"}},
+         "farin/first.bin",
+         true},
+        {"batch ZMODEM receive over telnet-listen:",
+         "telnet-listen:127.0.0.1:%d",
+         false,
+         {"python3", TELNET_PEER, "call", "%d", "telnet.log", ".", "sz", "-b", "second.bin"},
+         {{"MAIN-SCREEN", "B"}, {"BATCH-SCREEN", "8"}},
+         "dszin/second.bin",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferDesk s;
+        int port = freePort();
+        ASSERT_NE(port, 0);
+        auto withPort = [port](const std::string& text) {
+            std::size_t at = text.find("%d");
+            return at == std::string::npos
+                       ? text
+                       : text.substr(0, at) + std::to_string(port) + text.substr(at + 2);
+        };
+        std::vector<std::string> peerArgs;
+        for (const std::string& arg : c.peer)
+            peerArgs.push_back(withPort(arg));
+        pid_t peer =
+            start(peerArgs, s.dir.file(c.send ? "farin" : "farout"), "", s.dir.file("peer.err"));
+        // socat listens before kestra calls; the telnet peer calls until it is answered.
+        if (c.send) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Term t(s.options(withPort(c.portForm)));
+        for (const auto& [waitFor, keys] : c.steps)
+            type(t, waitFor, keys);
+        expectFinished(t);
+        EXPECT_EQ(finish(peer), 0) << readFile(s.dir.file("peer.err"));
+        EXPECT_TRUE(sameBytes(s.dir.file(c.arrival), c.first ? s.first : s.second)) << c.arrival;
     }
 }
 
