@@ -126,6 +126,8 @@ class Ends:
         # The stand-ins' log and state stay in this run's own directory.
         self.near_env = dict(base, KESTRA_COM1=line.near, KESTRA_LOG=self.log,
                              XDG_STATE_HOME=state, HOME=state)
+        # lrzsz at the far end stands for lrzsz on a UART, where tcdrain waits until the
+        # bytes have left and the tcflush after it drops only stale input (noflush.cpp).
         self.far_env = dict(base, LD_PRELOAD=os.path.join(build, "bench-noflush.so"),
                             HOME=state)
         # A stand-in at the far end (jmodem, which has no other program) is a stand-in too.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2119 # start_line takes a byte count only where a line is to die
 # The jmodem stand-in over a virtual serial line: a socat pty pair, the stand-in at the near
 # end (KESTRA_COM1), another jmodem, or a peer that behaves as the original program, at the
 # far end, directly or through a relay that does harm (jmodem_relay.py). One case per run:
@@ -10,40 +11,9 @@ case_name=$1
 bin=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d /tmp/standin-jmodem-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err "$work"/*.out; do
-        [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }
-    done
-    exit 1
-}
-
-export KESTRA_STALL_SECONDS=60
-# Nothing here waits for a key, and the log and state stay in the scratch directory.
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
-near=$work/near
-far=$work/far
-export KESTRA_COM1=$near
-
-start_line() {
-    rm -f "$near" "$far"
-    socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far" 2>"$work/socat.log" &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
-    fail "socat made no pty pair"
-}
+line_kind=jmodem
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 # The far end's device: the line's far end, or, after relay MODE ARGS..., the far end of a
 # second pty pair that the relay joins to it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2119 # start_line takes a byte count only where a line is to die
 # The stand-ins' own hold on their line: the program talks to the stand-in, which relays, and
 # the line's lock is the device's. One case per run:
 #   relay_test.sh CASE STANDIN_DIR FAR_END_NOFLUSH_LIBRARY
@@ -13,40 +14,10 @@ bin=$(cd "$2" && pwd)
 # made no-ops (noflush.cpp); nothing the stand-ins start gets the library.
 noflush=$(realpath "$3")
 
-work=$(mktemp -d /tmp/standin-relay-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-    # timeout passes SIGTERM on to its program; SIGKILL would leave the program running.
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    sleep 0.2
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err "$work"/*.out; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
-    exit 1
-}
-
-export KESTRA_STALL_SECONDS=30
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
-near=$work/near
-far=$work/far
-export KESTRA_COM1=$near
-
-start_line() {
-    rm -f "$near" "$far"
-    socat "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far" 2>"$work/socat.log" &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
-    fail "socat made no pty pair"
-}
+line_kind=relay
+stall_seconds=30
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 far_pid=
 far() { # far DIR COMMAND...: the far end, in the background

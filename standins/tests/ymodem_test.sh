@@ -11,43 +11,9 @@ bin=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 noflush=$(realpath "$3")
 
-work=$(mktemp -d /tmp/standin-ymodem-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err "$work"/*.out; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
-    exit 1
-}
-
-export KESTRA_STALL_SECONDS=60
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
-near=$work/near
-far=$work/far
-export KESTRA_COM1=$near
-
-# start_line [BYTES]: a fresh pty pair; with BYTES the line dies once that many bytes have
-# come from the far end.
-start_line() {
-    local far_options=
-    [ $# -gt 0 ] && far_options=",readbytes=$1"
-    rm -f "$near" "$far"
-    socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far$far_options" \
-        2>"$work/socat.log" &
-    line_pid=$!
-    pids+=("$line_pid")
-    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
-    fail "socat made no pty pair"
-}
+line_kind=ymodem
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 # sender_at DEVICE FILES...: sb at the far end, sending from $work/out, in the background.
 sender_pid=
