@@ -128,6 +128,24 @@ relayed_far() {
     far_on "$relayed" "$dir" "$@"
 }
 
+# held_receive DIR FILE NAME ARGS...: the stand-in NAME receiving in the background, from
+# the scratch directory (its pid in killed, its messages in killed.err), until a relay that
+# holds has stopped the stream and over 100 KiB of FILE is in a receive area in DIR: the
+# path of that part in partial, empty when none came.
+held_receive() {
+    local dir=$1 file=$2 program=$3
+    shift 3
+    (cd "$work" && exec "$bin/$program" "$@" 2>"$work/killed.err") &
+    killed=$!
+    pids+=("$killed")
+    partial=
+    for _ in $(seq 600); do
+        partial=$(find "$dir" -path "*/.kestra-receive-$(id -u)/*/$file" -size +100k | head -n 1)
+        [ -n "$partial" ] && grep -q held "$work/relay.out" && break
+        sleep 0.05
+    done
+}
+
 far_wait() {
     wait "$far_pid"
     local status=$?

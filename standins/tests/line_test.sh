@@ -77,15 +77,7 @@ killed_standin)
     head -c 5000000 /dev/urandom > "$work/farout/big.bin"
     start_line
     relayed_far "$work/farout" 1000000 hold sz -b big.bin
-    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
-    killed=$!
-    pids+=("$killed")
-    partial=
-    for _ in $(seq 600); do
-        partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/big.bin" -size +100k | head -n 1)
-        [ -n "$partial" ] && grep -q held "$work/relay.out" && break
-        sleep 0.05
-    done
+    held_receive "$work/in" big.bin dsz.com port 1 rz "$work/in"
     [ -n "$partial" ] || fail "nothing received"
     receiver=$(pgrep -x -P "$killed" rz)
     [ -n "$receiver" ] || fail "no protocol program under the stand-in"

@@ -161,15 +161,7 @@ killed_recovered)
         ymodem_g) relayed_far "$work/farout" 1000000 hold sb -k foo; receive=(dsz.com port 1 rb -g "$work/in") ;;
         kermit) relayed_far "$work/farout" 1000000 hold gkermit -P -i -s foo; receive=(superk p1 s9600 m rsb f "$work/in") ;;
         esac
-        (cd "$work" && exec "$bin/${receive[0]}" "${receive[@]:1}" 2>"$work/killed.err") &
-        killed=$!
-        pids+=("$killed")
-        partial=
-        for _ in $(seq 600); do
-            partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/foo" -size +100k | head -n 1)
-            [ -n "$partial" ] && grep -q held "$work/relay.out" && break
-            sleep 0.05
-        done
+        held_receive "$work/in" foo "${receive[@]}"
         [ -n "$partial" ] || fail "$protocol: nothing received"
         sleep 0.5
         kill -9 "$killed"
@@ -201,10 +193,7 @@ killed_recovered)
     rm "$work/in/foo.0"
     start_line
     relayed_far "$work/farout" 1000000 hold sz -b foo
-    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
-    killed=$!
-    pids+=("$killed")
-    for _ in $(seq 600); do grep -q held "$work/relay.out" && break; sleep 0.05; done
+    held_receive "$work/in" foo dsz.com port 1 rz "$work/in"
     sleep 0.5
     kill -9 "$killed"
     wait "$killed" 2>/dev/null
