@@ -255,6 +255,19 @@ telnet_refused)
     expect_status 0
     far_wait
     same "$work/out/text.bin" "$work/farrx/text.bin"
+    # A far end that takes the request for binary without a word (DOSBox's serial port) and
+    # translates nothing: binary both ways, no NUL added after a CR, none taken away.
+    fresh
+    far_telnet listen "$port" "$work/farrx" --quiet-binary rz -b
+    standin dsz.com port 1 sz text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --quiet-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
     ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both
