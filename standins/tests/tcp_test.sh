@@ -217,6 +217,45 @@ telnet)
     far_wait
     same "$work/out/ff.bin" "$work/in/ff.bin"
     ;;
+telnet_refused)
+    # A far end that will not have binary mode: CR goes as CR NUL both ways and every byte
+    # still arrives as sent, CRs, NULs and 0xFF among them, CR and NUL split across reads.
+    python3 -c 'import sys; sys.stdout.buffer.write(b"a\r\0b\r\nc\r\rd\r\0\0\xff\r\xff\n\r" * 9000 + bytes(range(256)) * 300)' > "$work/out/text.bin"
+    port=$(free_port)
+    export KESTRA_COM1=telnet:127.0.0.1:$port
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rz -b
+    cd "$work/out" && standin dsz.com port 1 sz text.bin values.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    same "$work/out/values.bin" "$work/farrx/values.bin"
+    # Asked once and refused: the stand-in does not ask again, nor answer a refusal.
+    [ "$(grep -cx "WILL 0" "$work/telnet.log")" = 1 ] || fail "WILL 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    [ "$(grep -cx "DO 0" "$work/telnet.log")" = 1 ] || fail "DO 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    if grep -qx "WONT 0" "$work/telnet.log"; then fail "the stand-in answered a refusal"; fi
+    far_telnet listen "$port" "$work/out" --refuse-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rb -b
+    standin dsz.com port 1 sb text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --refuse-binary sb -k text.bin
+    standin dsz.com port 1 rb "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary gkermit -i -q -r
+    standin superk p1 s115200 m ssb f text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both
     # ends speaking telnet to each other, with 0xFF-heavy files.
