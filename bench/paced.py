@@ -22,6 +22,7 @@ import filecmp
 import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import tempfile
@@ -49,7 +50,10 @@ def wait_for(paths):
 class Line:
     """A line between a near and a far end: a socat pty pair, paced when rate is given."""
 
-    def __init__(self, work, rate=None, pacer=None, limit=None):
+    def __init__(self, work, rate=None, pacer=None, limit=None, tcp=False, telnet=False):
+        """tcp: the near end is the pacer's TCP side (tcp:127.0.0.1:PORT, one call at a time)
+        instead of a pty; telnet: a telnet bridge (telnet_bridge.py) stands in front of it,
+        and the near end is telnet:127.0.0.1:PORT."""
         os.makedirs(work, exist_ok=True)
         self.near = os.path.join(work, "near")
         self.far = os.path.join(work, "far")
@@ -57,6 +61,24 @@ class Line:
         self.procs = []
         self.pacer = None
         self.relayed = ""
+        self.tcp = tcp or telnet
+        if self.tcp:
+            inner_far = os.path.join(work, "inner-far")
+            self.procs.append(self._socat(inner_far, self.far))
+            wait_for([inner_far, self.far])
+            self.pacer = subprocess.Popen([pacer, str(rate), "tcp-listen:0", inner_far],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          text=True)
+            self.port = int(self.pacer.stdout.readline())
+            self.near = f"tcp:127.0.0.1:{self.port}"
+            if telnet:
+                bridge = subprocess.Popen(
+                    ["/usr/bin/python3", os.path.join(HERE, "telnet_bridge.py"),
+                     f"127.0.0.1:{self.port}"], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, text=True)
+                self.procs.append(bridge)
+                self.near = f"telnet:127.0.0.1:{int(bridge.stdout.readline())}"
+            return
         if rate is None:
             self.procs.append(self._socat(self.near, self.far))
             wait_for([self.near, self.far])
@@ -78,7 +100,9 @@ class Line:
 
     def drain(self):
         """Both ends in raw mode, what waits in their input dropped (the line is quiet)."""
-        for path in (self.far, self.near):
+        if self.tcp:
+            self._drain_call()
+        for path in (self.far,) if self.tcp else (self.far, self.near):
             fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
             subprocess.run(["stty", "raw", "-echo", "-ixon", "-ixoff", "-crtscts"], stdin=fd,
                            check=True)
@@ -88,6 +112,17 @@ class Line:
             except (BlockingIOError, OSError):
                 pass
             os.close(fd)
+
+    def _drain_call(self):
+        """A call to the pacer that takes what waited for the near end and hangs up, as the
+        read of a pty's near end does."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as call:
+            call.settimeout(0.1)
+            try:
+                while call.recv(65536):
+                    pass
+            except socket.timeout:
+                pass
 
     @staticmethod
     def start(end, argv, cwd, env, limit):
@@ -104,7 +139,7 @@ class Line:
     def close(self):
         if self.pacer is not None:
             self.pacer.send_signal(signal.SIGTERM)
-            self.relayed = self.pacer.communicate()[1].strip()
+            self.relayed = (self.pacer.communicate()[1] or "").strip()
             self.pacer = None
         for p in self.procs:
             p.kill()
@@ -187,15 +222,17 @@ class Ends:
 
 def kermit_scripts(build, work, device):
     """C-Kermit's scripts: the far end's (its defaults otherwise, as a peer would have them)
-    and the near end's run directly (what superk hands C-Kermit, taken from superk)."""
+    and, with a device, the near end's run directly (what superk hands C-Kermit, taken from
+    superk)."""
     scripts = {
         "far-send": transfers.FAR_KERMIT_SEND,
         "far-receive": transfers.FAR_KERMIT_RECEIVE,
-        "near-send": transfers.superk_script(build, device, False, work)
-        or transfers.kermit_direct_script(False),
-        "near-receive": transfers.superk_script(build, device, True, work)
-        or transfers.kermit_direct_script(True),
     }
+    if device is not None:
+        scripts["near-send"] = transfers.superk_script(build, device, False, work) \
+            or transfers.kermit_direct_script(False)
+        scripts["near-receive"] = transfers.superk_script(build, device, True, work) \
+            or transfers.kermit_direct_script(True)
     paths = {}
     for name, text in scripts.items():
         paths[name] = os.path.join(work, name + ".ksc")
@@ -264,6 +301,17 @@ ROWS = ["line", "zmodem-send", "zmodem-receive", "ymodem-send", "ymodem-receive"
 # only the stand-ins run.
 SIZED = {"zmodem-send-5mb": (5 << 20, "zmodem-send"), "jmodem-send-5mb": (5 << 20, "jmodem-send"),
          "jmodem-receive-5mb": (5 << 20, "jmodem-receive")}
+# Rows of the stand-in over the paced line's TCP side (the pacer listening, the stand-in
+# calling it; the far end on its pty as in the row over the pty), each set against the
+# stand-in's figure of the row it runs as, in the same run; and the same through a telnet
+# bridge in front of the pacer. The programs run directly cannot speak TCP: only the
+# stand-in runs.
+OVER_TCP = {f"{kind}-tcp": kind for kind in
+            ("zmodem-send", "zmodem-receive", "ymodem-send", "ymodem-receive",
+             "ymodem-g-receive", "kermit-send", "kermit-receive", "jmodem-send",
+             "jmodem-receive")}
+OVER_TELNET = {f"{kind}-telnet": kind for kind in ("zmodem-send", "zmodem-receive")}
+ROWS += [*OVER_TCP, *OVER_TELNET]
 
 
 # The far ends that open the line themselves (C-Kermit, a stand-in) take no standard input
@@ -316,25 +364,35 @@ def measure_paced(build, rate, size, rounds, log, which=None):
 
         def row(key):
             row_size, kind = SIZED.get(key, (size, key))
+            over = "tcp" if key in OVER_TCP else "telnet" if key in OVER_TELNET else None
+            kind = OVER_TCP.get(key) or OVER_TELNET.get(key) or kind
             source = sources[row_size]
             try:
                 base = os.path.join(work, key)
                 out, rx = os.path.join(base, "out"), os.path.join(base, "rx")
                 os.makedirs(out)
                 os.makedirs(rx)
-                line = Line(os.path.join(base, "line"), rate, pacer)
+                line = Line(os.path.join(base, "line"), rate, pacer, tcp=over == "tcp",
+                            telnet=over == "telnet")
                 lines.append(line)
                 if key == "line":
                     results[key] = [raw_row(line, size, rate) for _ in range(rounds)]
                     return
                 ends = Ends(build, base, line)
-                scripts = kermit_scripts(build, base, line.near) if kind.startswith("kermit") \
-                    else {}
+                if not kind.startswith("kermit"):
+                    scripts = {}
+                elif over:
+                    # Only the far end's: the stand-in is the only near end here.
+                    scripts = kermit_scripts(build, base, None)
+                else:
+                    scripts = kermit_scripts(build, base, line.near)
                 label, direction, standin, direct, _ = protocol_rows(ends, scripts, name)[kind]
+                if over:
+                    label += " over TCP" if over == "tcp" else " over telnet"
                 times = {"standin": [], "direct": [], "size": row_size}
                 for i in range(rounds if row_size == size else 1):
                     order = ("standin", "direct") if i % 2 == 0 else ("direct", "standin")
-                    for how in order:
+                    for how in ("standin",) if over else order:
                         if how == "direct" and (direct is None or row_size != size):
                             continue
                         far_argv, near_argv, on_line = standin if how == "standin" else direct
@@ -373,7 +431,9 @@ def measure_paced(build, rate, size, rounds, log, which=None):
 
         keys = ROWS
         if which:
-            keys = [k for k in keys if k in which]
+            # A row over TCP or telnet is set against its row over the pty: that runs too.
+            wanted = set(which) | {OVER_TCP.get(k) or OVER_TELNET.get(k) for k in which}
+            keys = [k for k in keys if k in wanted]
         log(f"paced line: {rate} B/s, {size} bytes, {rounds} round(s), rows {', '.join(keys)}")
         for key in keys:
             threads.append(threading.Thread(target=row, args=(key,)))
@@ -551,6 +611,22 @@ def render_paced(paced):
             lines.append(f"| {label} | {s:.3f} | | "
                          f"{f'{zlabel} through dsz.com: {z:.3f}' if z else ''} | "
                          "none: the line's capacity and ZMODEM's beside it | |")
+    between = {"tcp": "the stand-in calls the pacer (`tcp:127.0.0.1:PORT`)",
+               "telnet": "the stand-in calls a telnet bridge (`telnet:127.0.0.1:PORT`; "
+                         "telnet_bridge.py, as a Wi-Fi modem or serial server), which calls "
+                         "the pacer"}
+    for over, rows in (("tcp", OVER_TCP), ("telnet", OVER_TELNET)):
+        for key, kind in rows.items():
+            if key not in results:
+                continue
+            s, p = figure(key, "standin"), figure(kind, "standin")
+            name = "TCP" if over == "tcp" else "telnet"
+            label = f"{names.get(kind, (kind,))[0]} over {name}"
+            against = (f"the stand-in over the paced pty: {p:.3f}; {name}/pty {s / p:.3f}"
+                       if p else "the stand-in over the paced pty: not measured")
+            lines.append(f"| {label}: {between[over]} | {s:.3f} | | {against} | "
+                         f"within 1% of the same over the paced pty | "
+                         f"{'yes' if p and s >= 0.99 * p else 'no'} |")
     for err in paced["errors"]:
         lines.append(f"| {err} | not measured | | | | no |")
     if paced.get("notes"):

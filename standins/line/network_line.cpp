@@ -49,9 +49,16 @@ bool waitFor(int fd, short events, int seconds) {
     }
 }
 
+// What the connection holds on its way out: about what a UART's driver buffers. A sender
+// that outruns the line is held up here, as on a serial line; with the megabytes a TCP
+// socket takes by itself, a ZMODEM sender would put a whole file in at once and give up
+// waiting for the answer to its end-of-file, which comes only once the line has carried all.
+constexpr int kSendBuffer = 16384;
+
 void setUp(SerialLine& line, const NetworkPort& where) {
     int on = 1;
     setsockopt(line.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(line.fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     int flags = fcntl(line.fd, F_GETFL);
     if (flags >= 0) fcntl(line.fd, F_SETFL, flags | O_NONBLOCK);
     line.network = true;

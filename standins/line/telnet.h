@@ -2,7 +2,10 @@
 // The telnet protocol on a connection, done by libtelnet: binary transmission both ways
 // and suppress-go-ahead asked for, every other option refused; 0xFF doubled going out and
 // undoubled coming in, commands and negotiation taken out of the data. In binary mode CR
-// NUL and CR LF are data like any other bytes, so nothing else changes.
+// NUL and CR LF are data like any other bytes, so nothing else changes. A direction the far
+// end has not agreed to (yet, or at all) is carried as the network virtual terminal carries
+// it: each CR we send goes as CR NUL, and a CR NUL it sends arrives as CR, so every byte
+// still arrives as it was sent.
 #include <cstddef>
 #include <string>
 

@@ -9,9 +9,11 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 
 line_kind=jmodem
+standin_timeout=150
+# jmodem receives in place, with no receive areas: a hidden directory would be a stray.
+receive_areas=none
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
 
@@ -19,14 +21,8 @@ line_kind=jmodem
 # second pty pair that the relay joins to it.
 far_device=
 relay() {
-    local relayed=$work/relayed
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
-    python3 "$here/jmodem_relay.py" "$far" "$relayed.near" "$@" > "$work/relay.out" &
-    pids+=($!)
-    sleep 0.2
-    far_device=$relayed.far
+    relay_through jmodem_relay.py "$@"
+    far_device=$relayed
 }
 
 # far_jmodem ARGS...: the jmodem stand-in at the far end, in the background, from $work/far-side.
@@ -46,42 +42,15 @@ far_original() {
     pids+=("$far_pid")
 }
 
+# Here the far end's status is kept for expect_far_status rather than required.
 far_status=
 far_wait() {
     wait "$far_pid"
     far_status=$?
 }
 
-status=
-standin() {
-    timeout 150 "$bin/jmodem" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
 expect_far_status() {
     [ "$far_status" = "$1" ] || fail "the far end's status $far_status, expected $1"
-}
-
-expect_message() {
-    tr '\r' '\n' < "$work/standin.err" | grep -qF -- "$1" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
-
-# Nothing of a receive is left in dir but the files named.
-expect_only() {
-    local dir=$1
-    shift
-    local found wanted=
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
-    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
 }
 
 # send_and_receive FILE: FILE from the far end's jmodem to the stand-in, then back.
@@ -91,14 +60,14 @@ send_and_receive() {
     rm -f "$work/in/$name" "$work/farside/$name"
     start_line
     far_jmodem "s1$file"
-    standin "r1$work/in/$name"
+    standin jmodem "r1$work/in/$name"
     far_wait
     expect_status 0
     expect_far_status 0
     same "$file" "$work/in/$name"
     start_line
     far_jmodem "r1$work/farside/$name"
-    standin "s1$file"
+    standin jmodem "s1$file"
     far_wait
     expect_status 0
     expect_far_status 0
@@ -130,7 +99,7 @@ received)
     start_line
     echo existing > "$work/in/Taken.bin"
     far_jmodem "s1$work/out/random.bin"
-    (umask 027 && cd "$work" && standin 'r1IN\Taken.bin' && echo "$status" > "$work/status")
+    (umask 027 && cd "$work" && standin jmodem 'r1IN\Taken.bin' && echo "$status" > "$work/status")
     status=$(cat "$work/status")
     far_wait
     expect_status 0
@@ -141,12 +110,11 @@ received)
     expect_message "waiting for the sender on port 1 ($near"
     expect_message "Taken.bin already exists; the received file is kept as Taken.bin.0"
     expect_message "JModem receive complete"
-    tab=$(printf '\t')
     grep -qF "${tab}$work/in/Taken.bin.0${tab}300000${tab}" "$KESTRA_LOG" || fail "no log line"
     # The send names its file the same way, and says what it waits for first.
     start_line
     far_jmodem "r1$work/farside/copy.bin"
-    (cd "$work" && standin 's1OUT\RANDOM.BIN' && echo "$status" > "$work/status")
+    (cd "$work" && standin jmodem 's1OUT\RANDOM.BIN' && echo "$status" > "$work/status")
     status=$(cat "$work/status")
     far_wait
     expect_status 0
@@ -161,7 +129,7 @@ corrupt)
     start_line
     relay corrupt 20000 7
     far_jmodem "s1$work/out/noisy.bin"
-    standin "r1$work/in/noisy.bin"
+    standin jmodem "r1$work/in/noisy.bin"
     far_wait
     expect_status 0
     expect_far_status 0
@@ -170,7 +138,7 @@ corrupt)
     start_line
     relay corrupt 20000 11
     far_jmodem "r1$work/farside/noisy.bin"
-    standin "s1$work/out/noisy.bin"
+    standin jmodem "s1$work/out/noisy.bin"
     far_wait
     expect_status 0
     same "$work/out/noisy.bin" "$work/farside/noisy.bin"
@@ -178,7 +146,7 @@ corrupt)
     start_line
     relay answers b 10 3
     far_jmodem "r1$work/farside/answers.bin"
-    standin "s1$work/out/random.bin"
+    standin jmodem "s1$work/out/random.bin"
     far_wait
     expect_status 0
     same "$work/out/random.bin" "$work/farside/answers.bin"
@@ -192,12 +160,12 @@ drop_ack)
         if [ "$receiver" = near ]; then
             relay drop-ack a 3
             far_jmodem "s1$work/out/random.bin"
-            standin "r1$work/in/dropped.bin"
+            standin jmodem "r1$work/in/dropped.bin"
             result=$work/in/dropped.bin
         else
             relay drop-ack b 3
             far_jmodem "r1$work/farside/dropped.bin"
-            standin "s1$work/out/random.bin"
+            standin jmodem "s1$work/out/random.bin"
             result=$work/farside/dropped.bin
         fi
         far_wait
@@ -212,7 +180,7 @@ stall)
     start_line
     relay stall 100000 10
     far_jmodem "s1$work/out/random.bin"
-    standin "r1$work/in/stalled.bin"
+    standin jmodem "r1$work/in/stalled.bin"
     far_wait
     expect_status 0
     expect_far_status 0
@@ -227,7 +195,7 @@ original)
     for file in small.bin random.bin boundary.bin; do
         start_line
         far_original receive "$work/farside/$file"
-        standin "s1$work/out/$file"
+        standin jmodem "s1$work/out/$file"
         far_wait
         expect_status 0
         expect_far_status 0
@@ -236,7 +204,7 @@ original)
     for file in small.bin random.bin; do
         start_line
         far_original send "$work/out/$file"
-        standin "r1$work/in/$file"
+        standin jmodem "r1$work/in/$file"
         far_wait
         expect_status 0
         expect_far_status 0
@@ -246,7 +214,7 @@ original)
     # ours can't tell that from a dead line, says so, and keeps nothing.
     start_line
     far_original send "$work/out/boundary.bin"
-    standin "r1$work/in/boundary.bin"
+    standin jmodem "r1$work/in/boundary.bin"
     far_wait
     expect_status 1
     expect_message "after 512 bytes in full blocks (an original JMODEM sender stops without an end-of-file block"
@@ -261,7 +229,7 @@ original_corrupt)
     start_line
     relay corrupt 20000 5
     far_original receive "$work/farside/noisy.bin"
-    standin "s1$work/out/random.bin"
+    standin jmodem "s1$work/out/random.bin"
     far_wait
     expect_status 0
     expect_far_status 0
@@ -269,7 +237,7 @@ original_corrupt)
     start_line
     relay corrupt 20000 6
     far_original send "$work/out/random.bin"
-    standin "r1$work/in/noisy.bin"
+    standin jmodem "r1$work/in/noisy.bin"
     far_wait
     expect_status 0
     expect_far_status 0
@@ -312,19 +280,19 @@ failures)
     expect_only "$work/in"
     # The watchdog: no receiver ever answers.
     start_line
-    KESTRA_STALL_SECONDS=5 standin "s1$work/out/random.bin"
+    KESTRA_STALL_SECONDS=5 standin jmodem "s1$work/out/random.bin"
     expect_status 1
     expect_message "no progress on port 1 for 5 seconds: transfer cancelled"
     # Refusals: a file that is not there, a directory as the name to receive as, a wildcard
     # that names two files.
     cp "$work/out/random.bin" "$work/out/second.bin"
     start_line
-    standin "s1$work/out/none.bin"
+    standin jmodem "s1$work/out/none.bin"
     expect_status 1
-    standin "r1$work/in/"
+    standin jmodem "r1$work/in/"
     expect_status 2
     expect_message "is a directory: JModem receives one file"
-    standin "s1$work/out/*.bin"
+    standin jmodem "s1$work/out/*.bin"
     expect_status 1
     expect_message "JModem sends one file"
     "$bin/jmodem" 2>&1 | grep -qF "usage: jmodem sNNAME | rNNAME" || fail "no usage"

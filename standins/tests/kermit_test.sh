@@ -9,9 +9,9 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 
 line_kind=kermit
+standin_timeout=150
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
 
@@ -38,70 +38,11 @@ far_at() {
     pids+=("$far_pid")
 }
 
-# A second pty pair between the line's far end and the sender, and a relay on it:
-# relayed SCRIPT ARGS... (the sender then goes on $relayed).
-relayed=$work/relayed.far
-relay_through() {
-    local script=$1
-    shift
-    rm -f "$work/relayed.near" "$relayed"
-    socat "pty,raw,echo=0,link=$work/relayed.near" "pty,raw,echo=0,link=$relayed" 2>/dev/null &
-    relayed_pid=$!
-    pids+=("$relayed_pid")
-    for _ in $(seq 100); do [ -e "$relayed" ] && break; sleep 0.1; done
-    python3 "$here/$script" "$far" "$work/relayed.near" "$@" > "$work/relay.out" &
-    relay_pid=$!
-    pids+=("$relay_pid")
-    sleep 0.2
-}
-
-far_wait() {
-    wait "$far_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
-}
-
-status=
+# superk ARGS...: SuperK on port 1 at 115200 bits/s, its output in standin.out.
 superk() {
-    timeout 150 "$bin/superk" p1 s115200 "$@" 2>"$work/standin.err" >"$work/standin.out"
-    status=$?
+    standin superk p1 s115200 "$@" > "$work/standin.out"
 }
 
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
-
-# Nothing of a receive is left in dir but the files named (the user's hidden directory of
-# receive areas aside).
-expect_only() {
-    local dir=$1
-    shift
-    local found
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 ! -name ".kestra-receive-*" -printf '%f\n' | sort | tr '\n' ' ')
-    local wanted=
-    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
-}
-
-# The file kept is a true beginning of the one sent, shorter than it: kept_part KEPT SENT
-kept_part() {
-    local kept size
-    kept=$(stat -c %s "$1" 2>/dev/null || echo 0)
-    size=$(stat -c %s "$2")
-    if [ "$kept" -eq 0 ] || [ "$kept" -ge "$size" ]; then fail "kept $kept of $size bytes"; fi
-    cmp -s -n "$kept" "$1" "$2" || fail "$1 is not the beginning of $2"
-}
-
-mkdir -p "$work/out" "$work/in"
-# The block sizes' edges, a file of 1 MiB, and a name that is already taken here.
 mkdir -p "$work/out" "$work/in" "$work/farin"
 head -c 300000 /dev/urandom > "$work/out/first.bin"
 
@@ -167,7 +108,7 @@ cut)
         superk m rsb f "$work/in"
         [ "$status" != 0 ] || fail "$program: a receive cut off ended with status 0"
         expect_message "received, may be incomplete"
-        kept_part "$work/in/first.bin" "$work/out/first.bin"
+        kept_part "$work/in/first.bin" "$work/out/first.bin" "$program"
         expect_only "$work/in" first.bin
         end_line
         rm -rf "${work:?}/in"

@@ -7,140 +7,15 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-# The far end's lrzsz stands for a program at the other end of a UART. There its tcdrain
-# waits until its bytes have left, so the tcflush that follows drops only stale input; on a
-# pty tcdrain returns at once and the flush drops the stand-in's reply, which has already
-# arrived. So the far end alone runs with its flushes made no-ops (noflush.cpp); nothing the
-# stand-ins start gets the library.
+# The far end alone gets the library that makes its flushes no-ops (far_env, line_common.sh).
 noflush=$(realpath "$3")
-far_env=(env LD_PRELOAD="$noflush")
 
-work=$(mktemp -d /tmp/standin-line-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
-    exit 1
-}
-
-export KESTRA_STALL_SECONDS=30
-# Nothing here waits for a key, and the log stays in the scratch directory.
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
-near=$work/near
-far=$work/far
-export KESTRA_COM1=$near
-
-# start_line [BYTES]: a fresh pty pair; with BYTES the line dies once that many bytes have
-# come from the far end.
-start_line() {
-    local far_options=
-    [ $# -gt 0 ] && far_options=",readbytes=$1"
-    rm -f "$near" "$far"
-    socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far$far_options" \
-        2>"$work/socat.log" &
-    line_pid=$!
-    pids+=("$line_pid")
-    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
-    fail "socat made no pty pair"
-}
-
-# Puts the far end in raw mode (a program killed there leaves its own mode) and drops
-# whatever waits in its input.
-far_reset() {
-    stty raw -echo -ixon -ixoff -crtscts < "$far"
-    timeout 0.5 cat "$far" > /dev/null
-}
-
-# far DIR COMMAND...: runs a protocol program at the far end, in DIR, in the background.
-far_pid=
-far() {
-    local dir=$1
-    shift
-    far_reset
-    # The far end of the line is a terminal: it is read and written both.
-    # shellcheck disable=SC2094
-    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
-}
-
-# The far end behind a relay (corrupting_relay.py) that changes the byte at OFFSET of what
-# the far end sends, or with hold stops it there: relayed_far DIR OFFSET change|hold CMD...
-relayed_far() {
-    local dir=$1 offset=$2 mode=$3
-    shift 3
-    local relayed=$work/relayed
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
-    local hold=()
-    [ "$mode" = hold ] && hold=(hold)
-    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" "$offset" "${hold[@]}" \
-        > "$work/relay.out" &
-    pids+=($!)
-    sleep 0.2
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
-}
-
-far_wait() {
-    wait "$far_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
-}
-
-# standin NAME ARGS...: runs a stand-in from the current directory; its messages go to
-# $work/standin.err, its status to $status.
-status=
-standin() {
-    local program=$1
-    shift
-    case $program in */*) ;; *) program=$bin/$program ;; esac
-    timeout 90 "$program" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
+stall_seconds=30
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 holds_entries() {
     [ -n "$(find "$1" -mindepth 1 -maxdepth 1 -print -quit)" ]
-}
-
-# Nothing of a receive is left in dir but the files named (and the user's hidden directory
-# of receive areas when it holds only the records of partial files).
-expect_only() {
-    local dir=$1
-    shift
-    local found records=()
-    if [ -z "$(find "$dir"/.kestra-receive-* -mindepth 1 ! -name 'partial-*' -print -quit 2>/dev/null)" ]; then
-        records=(! -name ".kestra-receive-*")
-    fi
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 "${records[@]}" -printf '%f\n' | sort | tr '\n' ' ')
-    local wanted=
-    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
 }
 
 mkdir -p "$work/out" "$work/in" "$work/farrx" "$work/farout"
@@ -184,9 +59,7 @@ zmodem_resume)
     standin dsz.com port 1 rz "$work/in"
     [ "$status" != 0 ] || fail "a receive cut off ended with status 0"
     wait "$line_pid"
-    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
-    { [ "$partial" -gt 0 ] && [ "$partial" -lt "$size" ]; } || fail "partial file of $partial bytes"
-    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
+    kept_part "$work/in/first.bin" "$work/out/first.bin"
     # The resume, on a line that would die before three quarters of the file could cross it.
     start_line $((size * 3 / 4))
     far "$work/farout" sz -b first.bin
@@ -204,15 +77,7 @@ killed_standin)
     head -c 5000000 /dev/urandom > "$work/farout/big.bin"
     start_line
     relayed_far "$work/farout" 1000000 hold sz -b big.bin
-    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
-    killed=$!
-    pids+=("$killed")
-    partial=
-    for _ in $(seq 600); do
-        partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/big.bin" -size +100k | head -n 1)
-        [ -n "$partial" ] && grep -q held "$work/relay.out" && break
-        sleep 0.05
-    done
+    held_receive "$work/in" big.bin dsz.com port 1 rz "$work/in"
     [ -n "$partial" ] || fail "nothing received"
     receiver=$(pgrep -x -P "$killed" rz)
     [ -n "$receiver" ] || fail "no protocol program under the stand-in"
@@ -361,7 +226,6 @@ results)
     expect_message "first.bin: 300000 bytes, $work/in/first.bin.0, kept as first.bin.0"
     expect_message "Second File.bin: 70001 bytes, $work/in/Second File.bin, received"
     expect_message "2 files received, 370001 bytes in "
-    tab=$(printf '\t')
     grep -qF "${tab}receive${tab}port 1 $near${tab}$work/in/first.bin.0${tab}300000${tab}" \
         "$KESTRA_LOG" || fail "no log line for first.bin.0"
     grep -qF "${tab}$work/in/Second File.bin${tab}70001${tab}" "$KESTRA_LOG" ||
@@ -397,21 +261,15 @@ results)
     ;;
 gkermit_only)
     # superk with G-Kermit alone on PATH (and what it runs: sh and stty).
-    mkdir "$work/gk"
-    for tool in gkermit sh stty; do ln -s "$(command -v "$tool")" "$work/gk/$tool"; done
-    gk_superk() {
-        timeout 90 env PATH="$work/gk" "$bin/superk" "$@" 2>"$work/standin.err"
-        status=$?
-    }
     start_line
     far "$work/farrx" gkermit -P -i -r
-    cd "$work/out" && gk_superk p1 s9600 m ssb f first.bin "Second File.bin"
+    cd "$work/out" && gk_standin superk p1 s9600 m ssb f first.bin "Second File.bin"
     expect_status 0
     far_wait
     same "$work/out/first.bin" "$work/farrx/first.bin"
     same "$work/out/Second File.bin" "$work/farrx/Second File.bin"
     far "$work/farout" gkermit -P -i -s first.bin
-    gk_superk p1 s9600 m rsb f "$work/in/named.bin"
+    gk_standin superk p1 s9600 m rsb f "$work/in/named.bin"
     expect_status 0
     far_wait
     same "$work/out/first.bin" "$work/in/named.bin"
@@ -519,17 +377,14 @@ full_disk)
         echo "ok: $case_name"
         exit 0
     fi
-    trap 'umount "$work/in" 2>/dev/null; cleanup' EXIT
+    mounts+=("$work/in")
     start_line
     far "$work/farout" sz -b first.bin
     standin dsz.com port 1 rz "$work/in"
     expect_status 1
     expect_message "no space left in $work/in"
     wait "$far_pid"
-    size=$(stat -c %s "$work/out/first.bin")
-    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
-    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "partial file of $partial bytes"; fi
-    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "partial file differs"
+    kept_part "$work/in/first.bin" "$work/out/first.bin" ZMODEM
     expect_only "$work/in" first.bin
     # Room made, the resume continues it.
     mount -o remount,size=2m "$work/in" || fail "cannot make room"
@@ -549,9 +404,7 @@ full_disk)
     expect_status 1
     expect_message "no space left in $work/in"
     wait "$far_pid"
-    partial=$(stat -c %s "$work/in/first.bin" 2>/dev/null || echo 0)
-    if [ "$partial" -eq 0 ] || [ "$partial" -ge "$size" ]; then fail "YMODEM partial file of $partial bytes"; fi
-    cmp -s -n "$partial" "$work/in/first.bin" "$work/out/first.bin" || fail "YMODEM partial file differs"
+    kept_part "$work/in/first.bin" "$work/out/first.bin" YMODEM
     plain=$(printf '%o' $((0666 & ~0$(umask))))
     [ "$(stat -c %a "$work/in/first.bin")" = "$plain" ] || fail "the partial file is not a plain file"
     ;;
@@ -561,12 +414,7 @@ refusals)
     refuse() { # expected-status message [VARIABLE=VALUE...] program args...
         local want=$1 message=$2
         shift 2
-        local settings=()
-        while [[ $1 == *=* ]]; do settings+=("$1"); shift; done
-        local program=$bin/$1
-        shift
-        timeout 90 env "${settings[@]}" "$program" "$@" 2>"$work/standin.err"
-        status=$?
+        standin "$@"
         expect_status "$want"
         expect_message "$message"
         expect_only "$work/in"
@@ -709,7 +557,6 @@ PY
     same "$work/out/first.bin" "$work/in/first.bin"
     grep -qaF "first.bin: 300000 bytes, $work/in/first.bin, received" "$work/heard" ||
         fail "no summary after the receive"
-    tab=$(printf '\t')
     grep -qF "${tab}port 1 /dev/tty${tab}$work/in/first.bin${tab}300000${tab}" "$KESTRA_LOG" ||
         fail "no log line for the receive over the terminal"
     # Kermit over the terminal is G-Kermit's, both ways.

@@ -9,70 +9,14 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
+# The far end alone gets the library that makes its flushes no-ops (far_env, line_common.sh).
 noflush=$(realpath "$3")
 
-work=$(mktemp -d /tmp/standin-received-XXXXXX)
-chmod 755 "$work"
-pids=()
-mounts=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
-    exit 1
-}
-
-# The far end stands for a program on a UART, where tcdrain waits until its bytes have left
-# and the tcflush after it drops only stale input; on a pty tcdrain returns at once and the
-# flush drops the stand-in's reply. So the far end alone runs with lrzsz's flushes made
-# no-ops (see noflush.cpp); the stand-ins own their line and need nothing of the kind.
-far_env=(env LD_PRELOAD="$noflush")
-export KESTRA_STALL_SECONDS=30
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
-near=$work/near
-far=$work/far
-export KESTRA_COM1=$near
-tab=$(printf '\t')
-
-# start_line [BYTES]: a fresh pty pair; with BYTES the line dies once that many bytes have
-# come from the far end.
-start_line() {
-    local far_options=
-    [ $# -gt 0 ] && far_options=",readbytes=$1"
-    rm -f "$near" "$far"
-    socat -d -d "pty,raw,echo=0,link=$near" "pty,raw,echo=0,link=$far$far_options" \
-        2>"$work/socat.log" &
-    line_pid=$!
-    pids+=("$line_pid")
-    for _ in $(seq 100); do [ -e "$near" ] && [ -e "$far" ] && return; sleep 0.1; done
-    fail "socat made no pty pair"
-}
-
-far_reset() {
-    stty raw -echo -ixon -ixoff -crtscts < "$far"
-    timeout 0.5 cat "$far" > /dev/null
-}
-
-# far DIR COMMAND...: a protocol program at the far end, in DIR, in the background.
-far_pid=
-far() {
-    local dir=$1
-    shift
-    far_reset
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec "${far_env[@]}" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
-}
+line_kind=received
+stall_seconds=30
+standin_timeout=120
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 # C-Kermit at the far end sending FILES (names without blanks) from DIR:
 # far_ckermit DIR FILES...
@@ -87,92 +31,8 @@ far_ckermit() {
     pids+=("$far_pid")
 }
 
-# The far end behind a relay that holds what it sends back at OFFSET, the line staying
-# open (corrupting_relay.py): held_far DIR OFFSET COMMAND...
-held_far() {
-    local dir=$1 offset=$2
-    shift 2
-    local relayed=$work/relayed
-    rm -f "$relayed.near" "$relayed.far"
-    socat "pty,raw,echo=0,link=$relayed.near" "pty,raw,echo=0,link=$relayed.far" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed.far" ] && break; sleep 0.1; done
-    far_reset
-    : > "$work/relay.out"
-    python3 "$(dirname "$0")/corrupting_relay.py" "$far" "$relayed.near" "$offset" hold \
-        > "$work/relay.out" &
-    relay_pid=$!
-    pids+=("$relay_pid")
-    sleep 0.2
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec timeout 90 "$@" < "$relayed.far" > "$relayed.far" 2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
-}
-
-far_wait() {
-    wait "$far_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
-}
-
-status=
-standin() {
-    local program=$1
-    shift
-    timeout 120 "$bin/$program" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-# A stand-in with G-Kermit alone on PATH (and what it runs: sh and stty).
-gk_standin() {
-    local program=$1
-    shift
-    if [ ! -d "$work/gk" ]; then
-        mkdir "$work/gk"
-        for tool in gkermit sh stty; do ln -s "$(command -v "$tool")" "$work/gk/$tool"; done
-    fi
-    timeout 120 env PATH="$work/gk" "$bin/$program" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
 expect_log() {
     grep -qF -- "$1" "$KESTRA_LOG" || fail "no log line with \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
-
-# Nothing of a receive is left in dir but the files named (and the user's hidden directory
-# of receive areas when it holds only the records of partial files).
-expect_only() {
-    local dir=$1
-    shift
-    local found records=()
-    if [ -z "$(find "$dir"/.kestra-receive-* -mindepth 1 ! -name 'partial-*' -print -quit 2>/dev/null)" ]; then
-        records=(! -name ".kestra-receive-*")
-    fi
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 "${records[@]}" -printf '%f\n' | sort | tr '\n' ' ')
-    local wanted=
-    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
-}
-
-# The first bytes of the file that arrived are those of the one sent: kept_prefix KEPT SENT
-kept_prefix() {
-    local kept
-    kept=$(stat -c %s "$1" 2>/dev/null || echo 0)
-    [ "$kept" -gt 0 ] || fail "nothing of $2 was kept"
-    cmp -s -n "$kept" "$1" "$2" || fail "$1 is not the beginning of $2"
 }
 
 # A small file system of SIZE on dir, as root: small_disk DIR SIZE (false when it cannot be had).
@@ -212,7 +72,7 @@ full_disk_sizes)
             esac
             [ "$status" = 1 ] || fail "$protocol, $pair: status $status, expected 1"
             expect_message "no space left in $work/in"
-            kept_prefix "$work/in/big.bin" "$work/farout/big.bin"
+            kept_part "$work/in/big.bin" "$work/farout/big.bin" "$protocol, $pair"
             expect_message "big.bin: $(stat -c %s "$work/in/big.bin") bytes, $work/in/big.bin, received, may be incomplete"
             expect_only "$work/in" big.bin
             kill -9 "$far_pid" "$line_pid" 2>/dev/null
@@ -261,7 +121,7 @@ resume_failed)
     kill -9 "$far_pid" 2>/dev/null
     second=$(stat -c %s "$work/in/big.bin")
     [ "$second" -gt "$first" ] || fail "the resume added nothing ($first, then $second bytes)"
-    kept_prefix "$work/in/big.bin" "$work/farout/big.bin"
+    kept_part "$work/in/big.bin" "$work/farout/big.bin"
     expect_message "big.bin: $second bytes, $work/in/big.bin, resumed from $first bytes, may be incomplete"
     grep -F "$work/in/big.bin${tab}$second${tab}" "$KESTRA_LOG" | grep -qF "resumed from $first bytes" ||
         fail "no log line for the resume cut off"
@@ -296,20 +156,12 @@ killed_recovered)
         rm -f "$work/in/foo.0"
         start_line
         case $protocol in
-        zmodem) held_far "$work/farout" 1000000 sz -b foo; receive=(dsz.com port 1 rz "$work/in") ;;
-        ymodem) held_far "$work/farout" 1000000 sb -k foo; receive=(dsz.com port 1 rb "$work/in") ;;
-        ymodem_g) held_far "$work/farout" 1000000 sb -k foo; receive=(dsz.com port 1 rb -g "$work/in") ;;
-        kermit) held_far "$work/farout" 1000000 gkermit -P -i -s foo; receive=(superk p1 s9600 m rsb f "$work/in") ;;
+        zmodem) relayed_far "$work/farout" 1000000 hold sz -b foo; receive=(dsz.com port 1 rz "$work/in") ;;
+        ymodem) relayed_far "$work/farout" 1000000 hold sb -k foo; receive=(dsz.com port 1 rb "$work/in") ;;
+        ymodem_g) relayed_far "$work/farout" 1000000 hold sb -k foo; receive=(dsz.com port 1 rb -g "$work/in") ;;
+        kermit) relayed_far "$work/farout" 1000000 hold gkermit -P -i -s foo; receive=(superk p1 s9600 m rsb f "$work/in") ;;
         esac
-        (cd "$work" && exec "$bin/${receive[0]}" "${receive[@]:1}" 2>"$work/killed.err") &
-        killed=$!
-        pids+=("$killed")
-        partial=
-        for _ in $(seq 600); do
-            partial=$(find "$work/in" -path "*/.kestra-receive-$(id -u)/*/foo" -size +100k | head -n 1)
-            [ -n "$partial" ] && grep -q held "$work/relay.out" && break
-            sleep 0.05
-        done
+        held_receive "$work/in" foo "${receive[@]}"
         [ -n "$partial" ] || fail "$protocol: nothing received"
         sleep 0.5
         kill -9 "$killed"
@@ -328,7 +180,7 @@ killed_recovered)
         same "$work/foo.orig" "$work/in/foo"
         kept=$(stat -c %s "$work/in/foo.0")
         [ "$kept" -ge "$left" ] || fail "$protocol: $left bytes were left, $kept kept"
-        kept_prefix "$work/in/foo.0" "$work/farout/foo"
+        kept_part "$work/in/foo.0" "$work/farout/foo" "$protocol"
         expect_message "foo: $kept bytes, $work/in/foo.0, recovered from an interrupted receive, kept as foo.0"
         grep -F "$work/in/foo.0${tab}$kept${tab}" "$KESTRA_LOG" | grep -qF "recovered" ||
             fail "$protocol: no log line for the file recovered"
@@ -340,11 +192,8 @@ killed_recovered)
     # last round, Kermit's, has no header to record, so its part arrives whole again.)
     rm "$work/in/foo.0"
     start_line
-    held_far "$work/farout" 1000000 sz -b foo
-    (cd "$work" && exec "$bin/dsz.com" port 1 rz "$work/in" 2>"$work/killed.err") &
-    killed=$!
-    pids+=("$killed")
-    for _ in $(seq 600); do grep -q held "$work/relay.out" && break; sleep 0.05; done
+    relayed_far "$work/farout" 1000000 hold sz -b foo
+    held_receive "$work/in" foo dsz.com port 1 rz "$work/in"
     sleep 0.5
     kill -9 "$killed"
     wait "$killed" 2>/dev/null

@@ -8,54 +8,13 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-# The far end's lrzsz stands for a program on a UART, where tcdrain waits until its bytes
-# have left and the tcflush after it drops only stale input; on a pty tcdrain returns at
-# once and the flush drops the stand-in's reply. So the far end alone runs with its flushes
-# made no-ops (noflush.cpp); nothing the stand-ins start gets the library.
+# The far end alone gets the library that makes its flushes no-ops (far_env, line_common.sh).
 noflush=$(realpath "$3")
 
 line_kind=relay
 stall_seconds=30
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
-
-far_pid=
-far() { # far DIR COMMAND...: the far end, in the background
-    local dir=$1
-    shift
-    stty raw -echo -ixon -ixoff -crtscts < "$far"
-    timeout 0.5 cat "$far" > /dev/null
-    # shellcheck disable=SC2094 # a terminal: read and written on purpose
-    (cd "$dir" && exec env LD_PRELOAD="$noflush" timeout 90 "$@" < "$far" > "$far" 2>"$work/far.err") &
-    far_pid=$!
-    pids+=("$far_pid")
-}
-
-far_wait() {
-    wait "$far_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
-}
-
-status=
-standin() { # standin NAME ARGS...: from the current directory
-    local program=$bin/$1
-    shift
-    timeout 90 "$program" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
 
 mkdir -p "$work/out" "$work/in" "$work/farrx" "$work/farout"
 head -c 300000 /dev/urandom > "$work/out/first.bin"

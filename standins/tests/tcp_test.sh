@@ -8,31 +8,11 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d /tmp/standin-tcp-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-    # timeout passes SIGTERM on to its program; SIGKILL would leave the program running.
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    sleep 0.2
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f" >&2; tr '\r' '\n' < "$f" | tail -15 >&2; }; done
-    exit 1
-}
-
-export KESTRA_STALL_SECONDS=30
-export KESTRA_PAUSE=never
-export KESTRA_LOG=$work/transfers.log
-export XDG_STATE_HOME=$work/state
+line_kind=tcp
+stall_seconds=30
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
 
 # A loopback port nobody listens on now.
 free_port() {
@@ -50,33 +30,34 @@ wait_listening() {
     fail "nothing came to listen on port $1"
 }
 
+# far_run DIR COMMAND...: COMMAND at the far end, in DIR, in the background; what it says
+# (and what socat and the program under it say) goes to far.err.
 far_pid=
+far_run() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec timeout 90 "$@") 2>>"$work/far.err" &
+    far_pid=$!
+    pids+=("$far_pid")
+}
 # far_listen PORT DIR COMMAND: socat takes one call on PORT and runs COMMAND (a shell
 # command) in DIR on it; far_call PORT DIR COMMAND calls PORT, again and again until the
 # stand-in there takes the call.
 far_listen() {
-    local port=$1 dir=$2 command=$3
-    (cd "$dir" && exec timeout 90 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" \
-        "SYSTEM:$command 2>>'$work/far.err'") 2>>"$work/socat.err" &
-    far_pid=$!
-    pids+=("$far_pid")
-    wait_listening "$port"
+    far_run "$2" socat "TCP-LISTEN:$1,bind=127.0.0.1,reuseaddr" "SYSTEM:$3"
+    wait_listening "$1"
 }
 far_call() {
-    local port=$1 dir=$2 command=$3
-    (cd "$dir" && exec timeout 90 socat "TCP:127.0.0.1:$port,retry=600,interval=0.1" \
-        "SYSTEM:$command 2>>'$work/far.err'") 2>>"$work/socat.err" &
-    far_pid=$!
-    pids+=("$far_pid")
+    far_run "$2" socat "TCP:127.0.0.1:$1,retry=600,interval=0.1" "SYSTEM:$3"
 }
-# Kermit at the far end wants a terminal: socat gives it a pty.
+# Kermit at the far end wants a terminal: socat gives it a pty. far_listen_pty and
+# far_call_pty PORT DIR COMMAND, as above.
 far_listen_pty() {
-    local port=$1 dir=$2 command=$3
-    (cd "$dir" && exec timeout 90 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" \
-        "EXEC:$command,pty,setsid,ctty,raw,echo=0") 2>>"$work/socat.err" &
-    far_pid=$!
-    pids+=("$far_pid")
-    wait_listening "$port"
+    far_run "$2" socat "TCP-LISTEN:$1,bind=127.0.0.1,reuseaddr" "EXEC:$3,pty,setsid,ctty,raw,echo=0"
+    wait_listening "$1"
+}
+far_call_pty() {
+    far_run "$2" socat "TCP:127.0.0.1:$1,retry=600,interval=0.1" "EXEC:$3,pty,setsid,ctty,raw,echo=0"
 }
 # The far end speaking telnet: far_telnet listen|call PORT DIR COMMAND...
 far_telnet() {
@@ -87,32 +68,6 @@ far_telnet() {
     far_pid=$!
     pids+=("$far_pid")
     [ "$mode" = listen ] && wait_listening "$port"
-}
-
-far_wait() {
-    wait "$far_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "the far end ended with status $status"
-}
-
-status=
-standin() { # standin NAME ARGS...: from the current directory, in the background with &
-    local program=$bin/$1
-    shift
-    timeout 90 "$program" "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
 }
 
 fresh() {
@@ -200,10 +155,7 @@ tcp_kermit)
     same "$work/out/first.bin" "$work/in/first.bin"
     fresh
     export KESTRA_COM1=tcp-listen:$port
-    (cd "$work/farrx" && exec timeout 90 socat "TCP:127.0.0.1:$port,retry=600,interval=0.1" \
-        "EXEC:gkermit -i -q -r,pty,setsid,ctty,raw,echo=0") 2>>"$work/socat.err" &
-    far_pid=$!
-    pids+=("$far_pid")
+    far_call_pty "$port" "$work/farrx" "gkermit -i -q -r"
     standin superk p1 s115200 m ssb f ff.bin
     expect_status 0
     far_wait
@@ -265,25 +217,58 @@ telnet)
     far_wait
     same "$work/out/ff.bin" "$work/in/ff.bin"
     ;;
+telnet_refused)
+    # A far end that will not have binary mode: CR goes as CR NUL both ways and every byte
+    # still arrives as sent, CRs, NULs and 0xFF among them, CR and NUL split across reads.
+    python3 -c 'import sys; sys.stdout.buffer.write(b"a\r\0b\r\nc\r\rd\r\0\0\xff\r\xff\n\r" * 9000 + bytes(range(256)) * 300)' > "$work/out/text.bin"
+    port=$(free_port)
+    export KESTRA_COM1=telnet:127.0.0.1:$port
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rz -b
+    cd "$work/out" && standin dsz.com port 1 sz text.bin values.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    same "$work/out/values.bin" "$work/farrx/values.bin"
+    # Asked once and refused: the stand-in does not ask again, nor answer a refusal.
+    [ "$(grep -cx "WILL 0" "$work/telnet.log")" = 1 ] || fail "WILL 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    [ "$(grep -cx "DO 0" "$work/telnet.log")" = 1 ] || fail "DO 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    if grep -qx "WONT 0" "$work/telnet.log"; then fail "the stand-in answered a refusal"; fi
+    far_telnet listen "$port" "$work/out" --refuse-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rb -b
+    standin dsz.com port 1 sb text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --refuse-binary sb -k text.bin
+    standin dsz.com port 1 rb "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary gkermit -i -q -r
+    standin superk p1 s115200 m ssb f text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both
     # ends speaking telnet to each other, with 0xFF-heavy files.
     port=$(free_port)
     for kind in tcp telnet; do
         fresh
-        (cd "$work/farrx" && KESTRA_COM1=$kind-listen:$port exec timeout 90 "$bin/jmodem" \
-            "r1$work/farrx/values.bin" 2>>"$work/far.err") &
-        far_pid=$!
-        pids+=("$far_pid")
+        far_run "$work/farrx" env KESTRA_COM1="$kind-listen:$port" "$bin/jmodem" "r1$work/farrx/values.bin"
         wait_listening "$port"
         cd "$work/out" && KESTRA_COM1=$kind:127.0.0.1:$port standin jmodem "s1values.bin"
         expect_status 0
         far_wait
         same "$work/out/values.bin" "$work/farrx/values.bin"
-        (cd "$work/out" && KESTRA_COM1=$kind-listen:$port exec timeout 90 "$bin/jmodem" \
-            "s1ff.bin" 2>>"$work/far.err") &
-        far_pid=$!
-        pids+=("$far_pid")
+        far_run "$work/out" env KESTRA_COM1="$kind-listen:$port" "$bin/jmodem" "s1ff.bin"
         wait_listening "$port"
         KESTRA_COM1=$kind:127.0.0.1:$port standin jmodem "r1$work/in/ff.bin"
         expect_status 0
@@ -298,17 +283,11 @@ cut_off)
     port=$(free_port)
     export KESTRA_COM1=tcp:127.0.0.1:$port
     # socat stops passing sz's bytes after 600,000 and closes the connection.
-    (cd "$work/out" && exec timeout 90 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" \
-        "SYSTEM:sz -b big.bin,readbytes=600000") 2>>"$work/socat.err" &
-    far_pid=$!
-    pids+=("$far_pid")
-    wait_listening "$port"
+    far_listen "$port" "$work/out" "sz -b big.bin,readbytes=600000"
     standin dsz.com port 1 rz "$work/in"
     [ "$status" != 0 ] || fail "a receive cut off ended with status 0"
     wait "$far_pid"
-    partial=$(stat -c %s "$work/in/big.bin" 2>/dev/null || echo 0)
-    { [ "$partial" -gt 0 ] && [ "$partial" -lt 2000000 ]; } || fail "partial file of $partial bytes"
-    cmp -s -n "$partial" "$work/in/big.bin" "$work/out/big.bin" || fail "the partial file differs"
+    kept_part "$work/in/big.bin" "$work/out/big.bin"
     # Waiting for a call that never comes is watched as any transfer.
     export KESTRA_COM1=tcp-listen:$port
     KESTRA_STALL_SECONDS=2 standin dsz.com port 1 rz "$work/in"

@@ -8,83 +8,28 @@
 set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-noflush=$(realpath "$3")
 
 line_kind=ymodem
+standin_timeout=150
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
+# Only for the sender that calls a transfer off (see there), after the shared far_env.
+noflush=$(realpath "$3")
 
 # sender_at DEVICE FILES...: sb at the far end, sending from $work/out, in the background.
-sender_pid=
 sender_at() {
     local device=$1
     shift
     stty raw -echo -ixon -ixoff -crtscts < "$device"
     # shellcheck disable=SC2094 # a terminal: read and written on purpose
     (cd "$work/out" && exec timeout 150 sb -k "$@" < "$device" > "$device" 2>"$work/sb.err") &
-    sender_pid=$!
-    pids+=("$sender_pid")
+    far_pid=$!
+    pids+=("$far_pid")
 }
 
-# A second pty pair between the line's far end and the sender, and a relay on it:
-# relayed SCRIPT ARGS... (the sender then goes on $relayed).
-relayed=$work/relayed.far
-relay_through() {
-    local script=$1
-    shift
-    socat "pty,raw,echo=0,link=$work/relayed.near" "pty,raw,echo=0,link=$relayed" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$relayed" ] && break; sleep 0.1; done
-    python3 "$here/$script" "$far" "$work/relayed.near" "$@" > "$work/relay.out" &
-    relay_pid=$!
-    pids+=("$relay_pid")
-    sleep 0.2
-}
-
-sender_wait() {
-    wait "$sender_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "sb ended with status $status"
-}
-
-status=
+# receive ARGS...: the stand-in's YMODEM receive on port 1.
 receive() {
-    timeout 150 "$bin/dsz.com" port 1 rb "$@" 2>"$work/standin.err"
-    status=$?
-}
-
-expect_status() {
-    [ "$status" = "$1" ] || fail "status $status, expected $1"
-}
-
-expect_message() {
-    grep -qF -- "$1" "$work/standin.err" || fail "no message \"$1\""
-}
-
-same() {
-    cmp -s "$1" "$2" || fail "$2 differs from $1"
-}
-
-# Nothing of a receive is left in dir but the files named (the user's hidden directory of
-# receive areas aside).
-expect_only() {
-    local dir=$1
-    shift
-    local found
-    found=$(find "$dir" -mindepth 1 -maxdepth 1 ! -name ".kestra-receive-*" -printf '%f\n' | sort | tr '\n' ' ')
-    local wanted=
-    [ $# -gt 0 ] && wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
-    [ "$found" = "$wanted" ] || fail "$dir holds \"$found\", expected \"$wanted\""
-}
-
-# The file kept is a true beginning of the one sent, shorter than it: kept_part KEPT SENT
-kept_part() {
-    local kept size
-    kept=$(stat -c %s "$1" 2>/dev/null || echo 0)
-    size=$(stat -c %s "$2")
-    if [ "$kept" -eq 0 ] || [ "$kept" -ge "$size" ]; then fail "kept $kept of $size bytes"; fi
-    cmp -s -n "$kept" "$1" "$2" || fail "$1 is not the beginning of $2"
+    standin dsz.com port 1 rb "$@"
 }
 
 mkdir -p "$work/out" "$work/in"
@@ -106,7 +51,7 @@ sizes)
     sender_at "$far" "${names[@]}" big.bin
     receive "$work/in"
     expect_status 0
-    sender_wait
+    far_wait
     for name in "${names[@]}" big.bin; do
         [ "$name" = size1 ] && continue
         same "$work/out/$name" "$work/in/$name"
@@ -123,7 +68,7 @@ sizes)
     sender_at "$far" first.bin again/first.bin
     receive "$work/in"
     expect_status 0
-    sender_wait
+    far_wait
     same "$work/out/first.bin" "$work/in/first.bin"
     same "$work/out/again/first.bin" "$work/in/first.bin.0"
     expect_only "$work/in" first.bin first.bin.0
@@ -135,7 +80,7 @@ damaged)
     sender_at "$relayed" first.bin "Second File.bin"
     receive "$work/in"
     expect_status 0
-    sender_wait
+    far_wait
     same "$work/out/first.bin" "$work/in/first.bin"
     same "$work/out/Second File.bin" "$work/in/Second File.bin"
     expect_only "$work/in" first.bin "Second File.bin"
@@ -168,7 +113,7 @@ sender_cancels)
         [ -n "$(find "$work/in" -name big.bin -size +50k)" ] && break
         sleep 0.1
     done
-    kill -TERM "$sender_pid") &
+    kill -TERM "$far_pid") &
     receive "$work/in"
     expect_status 1
     expect_message "YMODEM transfer cancelled: the sender called it off; big.bin is incomplete"
