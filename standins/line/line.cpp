@@ -233,12 +233,15 @@ bool sendQueued(SerialLine& line) {
 }
 
 void drainLine(SerialLine& line, double seconds) {
+    // A connection's kernel sends what it was given, close or not: only the queue is waited
+    // for (closeNetworkLine waits for the far end to have it all).
+    auto heldBack = [&line] { return line.network ? 0 : deviceQueue(line.fd); };
     double idleSince = now();
     std::size_t lastQueued = line.outgoing.size();
-    int lastHeld = deviceQueue(line.fd);
+    int lastHeld = heldBack();
     for (;;) {
         if (!sendQueued(line)) return;
-        int held = deviceQueue(line.fd);
+        int held = heldBack();
         if (line.outgoing.empty() && held <= 0) return;
         if (line.outgoing.size() != lastQueued || held != lastHeld) idleSince = now();
         lastQueued = line.outgoing.size();
