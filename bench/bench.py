@@ -285,6 +285,9 @@ def main():
                         "file, in time and instructions; prints it and writes no file")
     parser.add_argument("--only-transfers", action="store_true",
                         help="only the transfers and the growth table, printed; nothing written")
+    parser.add_argument("--only-tcp", action="store_true",
+                        help="only the ZMODEM rows over TCP (the stand-in, `sz` run directly, "
+                        "and the stand-in over a pty), printed; nothing written")
     parser.add_argument("--no-paced", action="store_true",
                         help="leave out the paced line and the reliability rows")
     parser.add_argument("--only-paced", action="store_true",
@@ -327,8 +330,9 @@ def main():
             with open(args.results, "w") as f:
                 f.write(report)
         return
-    if args.only_transfers:
-        rows, growth = transfers.measure_transfers(build, args.transfer_runs, log)
+    if args.only_transfers or args.only_tcp:
+        rows, growth = transfers.measure_transfers(build, args.transfer_runs, log,
+                                                   only_tcp=args.only_tcp)
         print(transfers.render_transfers(rows, growth))
         return
     screens = make_fixtures(build, fixture)

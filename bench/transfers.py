@@ -194,10 +194,13 @@ def free_port():
         return s.getsockname()[1]
 
 
-def tcp_send(t, work, out, rx, name):
-    """One ZMODEM send through dsz.com over a TCP connection (port tcp:127.0.0.1:PORT) to
-    socat, which hands it to a pty with `rz` at its far end: one socat between the stand-in
-    and `rz`, as on the pty pair. The stand-in's time."""
+def tcp_send(t, work, out, rx, name, direct=False):
+    """One ZMODEM send over a TCP connection to socat (its default options), which hands it
+    to a pty with `rz` at its far end: one socat between the sender and `rz`, as on the pty
+    pair. The sender is dsz.com with the port tcp:127.0.0.1:PORT, or with direct `sz -b`
+    run on the connection itself (its standard input and output; the connection as a
+    program that makes it for `sz` leaves it, no option set). The sender's time: from the
+    start of dsz.com, or of the connection, to the sender's end."""
     far_link = os.path.join(work, "tcp-far")
     port = free_port()
     # The pty first: socat makes it, then waits for the one connection.
@@ -210,8 +213,17 @@ def tcp_send(t, work, out, rx, name):
                 break
             time.sleep(0.01)
         far = t.line.start(far_link, ["rz", "-b"], rx, t.uart_env)
-        env = dict(t.env, KESTRA_COM1=f"tcp:127.0.0.1:{port}")
-        ns, status = timed(lambda: t.dsz("sz", name, cwd=out, env=env))
+        if direct:
+            def run():
+                with socket.create_connection(("127.0.0.1", port)) as conn:
+                    p = subprocess.Popen(["timeout", "120", "sz", "-b", name], cwd=out,
+                                         stdin=conn.fileno(), stdout=conn.fileno(),
+                                         stderr=subprocess.DEVNULL, env=t.uart_env)
+                return p.wait()
+        else:
+            env = dict(t.env, KESTRA_COM1=f"tcp:127.0.0.1:{port}")
+            run = lambda: t.dsz("sz", name, cwd=out, env=env)
+        ns, status = timed(run)
         try:
             far_status = far.wait(timeout=10 if status == 0 else 0.5)
         except subprocess.TimeoutExpired:
@@ -224,38 +236,57 @@ def tcp_send(t, work, out, rx, name):
             socat.kill()
             socat.wait()
     if status != 0 or far_status != 0:
-        raise RuntimeError(f"the send over TCP failed ({status}, far {far_status})")
+        how = "sz run directly" if direct else "the stand-in"
+        raise RuntimeError(f"the send over TCP by {how} failed ({status}, far {far_status})")
     return ns
 
 
-def tcp_row(t, work, out, rx, big, count, log):
-    """ZMODEM send of 64 MB over TCP against the same over the pty pair, ABBA pairs."""
+TCP_FORMS = ("tcp", "tcp-direct", "pty")
+
+
+def tcp_rows(t, work, out, rx, big, count, log):
+    """ZMODEM send of 64 MB: the stand-in over TCP, `sz` run directly over the same TCP far
+    end, and the stand-in over the pty pair, one of each a round, the order turned every
+    round. Two rows: the stand-in over TCP against itself over the pty (the line's cost and
+    the relay's together), and `sz` run directly over TCP against the stand-in over TCP (the
+    relay's own cost)."""
     name = os.path.basename(big)
-    label = (f"ZMODEM throughput over TCP, 64 MB, against the same over a pty (median of the "
-             "pairs' ratios)")
-    pty, tcp = [], []
+    label = ("ZMODEM throughput over TCP, 64 MB, against the same over a pty (median of the "
+             "rounds' ratios; quartiles)")
+    relay_label = ("ZMODEM throughput over TCP, 64 MB, the stand-in / `sz` run directly over "
+                   "the same TCP far end: the relay's own cost (median of the rounds' ratios; "
+                   "quartiles)")
+    goal = "within 1%: at least 0.99"
+    times = {form: [] for form in TCP_FORMS}
     try:
         for i in range(count + 1):
-            for which in ("pty", "tcp") if i % 2 else ("tcp", "pty"):
+            for which in TCP_FORMS if i % 2 else TCP_FORMS[::-1]:
                 for n in os.listdir(rx):
                     os.remove(os.path.join(rx, n))
-                if which == "tcp":
-                    ns = tcp_send(t, work, out, rx, name)
-                else:
+                if which == "pty":
                     ns = t.pair(["rz", "-b"], rx, lambda: t.dsz("sz", name, cwd=out))
+                else:
+                    ns = tcp_send(t, work, out, rx, name, direct=which == "tcp-direct")
                 if not filecmp.cmp(big, os.path.join(rx, name), shallow=False):
                     raise RuntimeError(f"over {which}: the file arrived changed")
-                if i > 0:
-                    (tcp if which == "tcp" else pty).append(ns)
+                if i > 0:  # the first round is a warm-up
+                    times[which].append(ns)
     except (RuntimeError, OSError) as err:
         log(f"  TCP: {err}")
-        return (label, f"not measured: {str(err)[:80]}", "within 1%: at least 0.99", False)
-    ratios = sorted(a / b for a, b in zip(pty, tcp))
-    r = median(ratios)
-    log(f"  TCP {median(tcp) / 1e6:.1f} ms, pty {median(pty) / 1e6:.1f} ms")
-    return (label, f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f}; "
-            f"{median(tcp) / 1e6:.0f} against {median(pty) / 1e6:.0f} ms)",
-            "within 1%: at least 0.99", r >= 0.99)
+        failed = f"not measured: {str(err)[:80]}"
+        return [(label, failed, goal, False), (relay_label, failed, goal, False)]
+    tcp, direct, pty = (times[form] for form in TCP_FORMS)
+    log(f"  stand-in over TCP {median(tcp) / 1e6:.1f} ms, sz directly over TCP "
+        f"{median(direct) / 1e6:.1f} ms, stand-in over a pty {median(pty) / 1e6:.1f} ms")
+
+    def row(text, anchor, anchor_name):
+        ratios = sorted(a / b for a, b in zip(anchor, tcp))
+        r = median(ratios)
+        return (text, f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f}; "
+                f"{median(tcp) / 1e6:.0f} ms against {anchor_name} {median(anchor) / 1e6:.0f} "
+                "ms)", goal, r >= 0.99)
+
+    return [row(label, pty, "the pty's"), row(relay_label, direct, "`sz` directly's")]
 
 
 def make_file(path, size):
@@ -328,11 +359,16 @@ def kermit_direct_script(receive):
     return script + "if fail exit 1\nexit 0\n"
 
 
-def measure_transfers(build, runs, log):
-    """Returns the rows of the transfer table and of the growth table, as Markdown lines."""
+def measure_transfers(build, runs, log, only_tcp=False):
+    """Returns the rows of the transfer table and of the growth table, as Markdown lines;
+    only_tcp: only the rows over TCP."""
     work = tempfile.mkdtemp(prefix="kestra-bench-transfers-")
     rows, growth = [], []
     t = None
+
+    def measure(table, label, section, log):
+        if not only_tcp or section.__name__ == "section_tcp":
+            guard(table, label, section, log)
     try:
         t = Transfers(build, work)
         out, rx = os.path.join(work, "out"), os.path.join(work, "rx")
@@ -381,7 +417,7 @@ def measure_transfers(build, runs, log):
                          f"{median(diffs) / 1e6:+.1f} ms ({median(d) / 1e6:.1f} against "
                          f"{median(s) / 1e6:.1f} ms)", "under +10 ms", median(diffs) < 10e6))
 
-        guard(rows, 'transfers: fixed cost, 1 KB ZMODEM send', section_0, log)
+        measure(rows, 'transfers: fixed cost, 1 KB ZMODEM send', section_0, log)
 
         def section_1():
             log("transfers: ZMODEM send, 64 MB")
@@ -396,13 +432,13 @@ def measure_transfers(build, runs, log):
                          f"{r:.3f} ({quantile(ratios, 0.25):.3f}-{quantile(ratios, 0.75):.3f})",
                          "at least 0.99", r >= 0.99))
 
-        guard(rows, 'transfers: ZMODEM send, 64 MB', section_1, log)
+        measure(rows, 'transfers: ZMODEM send, 64 MB', section_1, log)
 
-        def section_2():
+        def section_tcp():
             log("transfers: ZMODEM send, 64 MB, over TCP and over a pty")
-            rows.append(tcp_row(t, work, out, rx, big, max(10, runs // 2), log))
+            rows.extend(tcp_rows(t, work, out, rx, big, max(10, runs // 2), log))
 
-        guard(rows, 'transfers: ZMODEM send, 64 MB, over TCP and over a pty', section_2, log)
+        measure(rows, 'transfers: ZMODEM send, 64 MB, over TCP and over a pty', section_tcp, log)
 
         def section_3():
             log("transfers: YMODEM send, 4 MB, the receiver started 1 s before")
@@ -412,7 +448,7 @@ def measure_transfers(build, runs, log):
             rows.append(("YMODEM send, receiver started first, stand-in / direct", f"{r:.3f}",
                          "no retry: at least 0.98", r >= 0.98))
 
-        guard(rows, 'transfers: YMODEM send, 4 MB, the receiver started 1 s before', section_3, log)
+        measure(rows, 'transfers: YMODEM send, 4 MB, the receiver started 1 s before', section_3, log)
 
         def section_4():
             log("transfers: Kermit receive, 4 MB, from C-Kermit")
@@ -443,7 +479,7 @@ def measure_transfers(build, runs, log):
             rows.append(("Kermit receive, stand-in / C-Kermit run directly (time)", f"{r:.3f}",
                          "within 5%: at most 1.05", r <= 1.05))
 
-        guard(rows, 'transfers: Kermit receive, 4 MB, from C-Kermit', section_4, log)
+        measure(rows, 'transfers: Kermit receive, 4 MB, from C-Kermit', section_4, log)
 
         def section_5():
             log("transfers: YMODEM-G receive against a ZMODEM receive, 64 MB")
@@ -464,7 +500,7 @@ def measure_transfers(build, runs, log):
             rows.append(("YMODEM-G receive, throughput / a ZMODEM receive's", f"{r:.3f}",
                          "streaming, at least 0.95", r >= 0.95))
 
-        guard(rows, 'transfers: YMODEM-G receive against a ZMODEM receive, 64 MB', section_5, log)
+        measure(rows, 'transfers: YMODEM-G receive against a ZMODEM receive, 64 MB', section_5, log)
 
         def section_6():
             log("growth: a resume (rz -r) in an empty directory and in one of 100,000 files")
@@ -526,7 +562,7 @@ def measure_transfers(build, runs, log):
                                                  f"{'; '.join(failed[:2])}" if failed else ""),
                            "at most 1.1x, every resume whole", r <= 1.1 and not failed))
 
-        guard(growth, 'growth: a resume (rz -r) in an empty directory and in one of 100,000 files', section_6, log)
+        measure(growth, 'growth: a resume (rz -r) in an empty directory and in one of 100,000 files', section_6, log)
 
         def section_7():
             log("growth: names by wildcard before sz starts, 10,000 and 1,000")
@@ -577,7 +613,7 @@ def measure_transfers(build, runs, log):
                            f"name; a name adds {marginal / 1e3:.1f} us, {average / 1e3:.1f} us on "
                            "average", "linear, at most 3 system calls a name (the directory's reads "
                            "and memory aside)", round(per_name, 2) <= 3 and marginal <= 1.5 * average))
-        guard(growth, 'growth: names by wildcard before sz starts, 10,000 and 1,000', section_7, log)
+        measure(growth, 'growth: names by wildcard before sz starts, 10,000 and 1,000', section_7, log)
 
     finally:
         if t is not None:

@@ -13,7 +13,7 @@ shift
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 all_targets=(fields reply line_edit key_decoder screen_image dos_names words terminal_filter jmodem
-  ymodem_receiver zfile_headers)
+  ymodem_receiver zfile_headers telnet)
 targets=("$@")
 [ $# -gt 0 ] || targets=("${all_targets[@]}")
 

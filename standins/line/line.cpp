@@ -191,8 +191,11 @@ LineRead readFromLine(SerialLine& line, std::string& data) {
     unsigned char buffer[16384];
     ssize_t n = read(line.fd, buffer, sizeof buffer);
     if (n > 0 && line.telnet != nullptr) {
-        telnetReceived(line.telnet, buffer, static_cast<std::size_t>(n), data, line.outgoing);
-        return LineRead::Data;
+        if (telnetReceived(line.telnet, buffer, static_cast<std::size_t>(n), data, line.outgoing))
+            return LineRead::Data;
+        say(portName(line) + ": the far end started telnet compression, which was not agreed: "
+                             "the connection is no longer read");
+        return LineRead::Ended;
     }
     if (n > 0) {
         data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
@@ -230,12 +233,15 @@ bool sendQueued(SerialLine& line) {
 }
 
 void drainLine(SerialLine& line, double seconds) {
+    // A connection's kernel sends what it was given, close or not: only the queue is waited
+    // for (closeNetworkLine waits for the far end to have it all).
+    auto heldBack = [&line] { return line.network ? 0 : deviceQueue(line.fd); };
     double idleSince = now();
     std::size_t lastQueued = line.outgoing.size();
-    int lastHeld = deviceQueue(line.fd);
+    int lastHeld = heldBack();
     for (;;) {
         if (!sendQueued(line)) return;
-        int held = deviceQueue(line.fd);
+        int held = heldBack();
         if (line.outgoing.empty() && held <= 0) return;
         if (line.outgoing.size() != lastQueued || held != lastHeld) idleSince = now();
         lastQueued = line.outgoing.size();

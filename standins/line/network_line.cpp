@@ -10,7 +10,11 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +137,19 @@ bool takeCall(SerialLine& line, const NetworkPort& where, int waitSeconds) {
     return true;
 }
 
+// The bytes sent that the far end has not acknowledged yet (the end of the stream counts as
+// one), -1 when the system does not tell.
+int unacknowledged(int fd) {
+    int held = 0;
+#if defined(__linux__)
+    if (ioctl(fd, SIOCOUTQ, &held) == 0) return held; // TIOCOUTQ's number, for a socket
+#elif defined(FIONWRITE)
+    if (ioctl(fd, FIONWRITE, &held) == 0) return held;
+#endif
+    (void)fd;
+    return -1;
+}
+
 } // namespace
 
 bool openNetworkLine(SerialLine& line, const NetworkPort& where, int waitSeconds) {
@@ -142,13 +159,20 @@ bool openNetworkLine(SerialLine& line, const NetworkPort& where, int waitSeconds
 void closeNetworkLine(SerialLine& line) {
     drainLine(line, 2);
     shutdown(line.fd, SHUT_WR);
+    // Closing while the far end still sends would reset the connection, and a reset can take
+    // with it what the far end has not read yet. So the far end's bytes are read until it
+    // closes too, or until it has acknowledged everything sent and the end of it: what it
+    // sent before it heard of the end has come by then (a connection keeps its order). A far
+    // end that keeps the connection open after the transfer costs a round trip, not a wait.
     double until = now() + 1;
     char ignored[4096];
     while (now() < until) {
-        pollfd p{line.fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
         ssize_t n = read(line.fd, ignored, sizeof ignored);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+        if (n > 0) continue;
+        if (unacknowledged(line.fd) == 0) break;
+        pollfd p{line.fd, POLLIN, 0};
+        poll(&p, 1, 1);
     }
     endTelnet(line.telnet);
     line.telnet = nullptr;

@@ -9,6 +9,7 @@
 // first. Says what is wrong and returns false when it cannot be made.
 bool openNetworkLine(SerialLine& line, const NetworkPort& where, int waitSeconds);
 
-// Ends the connection: what was sent is let out, then the far end's last bytes are read
-// (so that closing does not reset the connection under them) for a moment at most.
+// Ends the connection: what was sent is let out and the end of it sent, then the far end's
+// last bytes are read (so that closing does not reset the connection under them) until it
+// closes too or has acknowledged it all, a second at most.
 void closeNetworkLine(SerialLine& line);

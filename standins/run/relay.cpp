@@ -15,9 +15,12 @@
 
 namespace {
 
-// What is read from the program at a time, and what its socket holds: about what a UART
-// driver buffers, so that a ZMODEM sender's answer to the receiver's ZRPOS comes soon.
+// What the program's socket holds, and what is held for the line before more is read from
+// the program: about what a UART driver buffers, so that a ZMODEM sender's answer to the
+// receiver's ZRPOS comes soon. A read takes what is there up to the most the queue for the
+// line may then hold: two pieces, the queue was below one.
 constexpr std::size_t kPiece = 8192;
+constexpr std::size_t kQueueMost = 2 * kPiece;
 constexpr int kSocketBuffer = 16384;
 
 void setNonBlocking(int fd) {
@@ -124,8 +127,10 @@ void readLine(Relay& relay) {
 
 // One read from the program; false when there was nothing to read.
 bool readProgram(Relay& relay) {
-    unsigned char buffer[kPiece];
-    ssize_t n = read(relay.programFd, buffer, sizeof buffer);
+    unsigned char buffer[kQueueMost];
+    std::size_t queued = relay.line->outgoing.size();
+    std::size_t room = queued < kPiece ? kQueueMost - queued : kPiece;
+    ssize_t n = read(relay.programFd, buffer, room);
     if (n > 0) {
         relay.toLine += static_cast<std::uint64_t>(n);
         if (relay.seen != nullptr)

@@ -63,18 +63,21 @@ bool openWakePipe() {
 }
 
 // Sleeps until a signal handler writes to the pipe or seconds pass; passes on the bytes
-// between the line and the program meanwhile.
-void waitForWake(double seconds, Relay* relay = nullptr) {
+// between the line and the program meanwhile. False when it woke for those bytes alone: no
+// signal came and the time is not up, so the program has not ended since the last look.
+bool waitForWake(double seconds, Relay* relay = nullptr) {
     int milliseconds = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
     pollfd p[3] = {{wakeFds[0], POLLIN, 0}, {}, {}};
     int count = 1 + (relay != nullptr ? relayFds(*relay, p + 1) : 0);
-    if (poll(p, static_cast<nfds_t>(count), milliseconds) <= 0) return;
-    if (p[0].revents != 0) {
+    if (poll(p, static_cast<nfds_t>(count), milliseconds) <= 0) return true;
+    bool woken = p[0].revents != 0;
+    if (woken) {
         char drained[64];
         while (read(wakeFds[0], drained, sizeof drained) > 0) {
         }
     }
     if (relay != nullptr) pumpRelay(*relay, p + 1, count - 1);
+    return woken;
 }
 
 // The bytes each way are the relay's own count.
@@ -254,9 +257,11 @@ RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
         double lastProgress = now();
         double nextSample = now() + 1;
         int status = 0;
+        // The program's end is looked for when SIGCHLD (or any signal) or the next second
+        // wakes the loop, not on every piece relayed: a system call less for each.
+        bool look = true;
         for (;;) {
-            pid_t done = waitpid(child, &status, WNOHANG);
-            if (done == child) break;
+            if (look && waitpid(child, &status, WNOHANG) == child) break;
             if (endRequested()) {
                 status = endProgram(child, relay);
                 break;
@@ -277,7 +282,7 @@ RunOutcome runProtocol(const ProtocolRun& run, SerialLine& line, Relay& relay) {
                     break;
                 }
             }
-            waitForWake(nextSample - now(), &relay);
+            look = waitForWake(nextSample - now(), &relay) || now() >= nextSample;
         }
         outcome.status = exitCode(status);
     }

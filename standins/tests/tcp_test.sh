@@ -14,22 +14,6 @@ stall_seconds=30
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
 
-# A loopback port nobody listens on now.
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-listening() { # listening PORT: something listens on 127.0.0.1:PORT
-    local hex
-    hex=$(printf '%04X' "$1")
-    grep -q "^ *[0-9]*: 0100007F:$hex 00000000:0000 0A" /proc/net/tcp
-}
-
-wait_listening() {
-    for _ in $(seq 300); do listening "$1" && return; sleep 0.05; done
-    fail "nothing came to listen on port $1"
-}
-
 # far_run DIR COMMAND...: COMMAND at the far end, in DIR, in the background; what it says
 # (and what socat and the program under it say) goes to far.err.
 far_pid=
@@ -216,6 +200,58 @@ telnet)
     expect_message "waiting for a call on 127.0.0.1:$port"
     far_wait
     same "$work/out/ff.bin" "$work/in/ff.bin"
+    ;;
+telnet_refused)
+    # A far end that will not have binary mode: CR goes as CR NUL both ways and every byte
+    # still arrives as sent, CRs, NULs and 0xFF among them, CR and NUL split across reads.
+    python3 -c 'import sys; sys.stdout.buffer.write(b"a\r\0b\r\nc\r\rd\r\0\0\xff\r\xff\n\r" * 9000 + bytes(range(256)) * 300)' > "$work/out/text.bin"
+    port=$(free_port)
+    export KESTRA_COM1=telnet:127.0.0.1:$port
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rz -b
+    cd "$work/out" && standin dsz.com port 1 sz text.bin values.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    same "$work/out/values.bin" "$work/farrx/values.bin"
+    # Asked once and refused: the stand-in does not ask again, nor answer a refusal.
+    [ "$(grep -cx "WILL 0" "$work/telnet.log")" = 1 ] || fail "WILL 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    [ "$(grep -cx "DO 0" "$work/telnet.log")" = 1 ] || fail "DO 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
+    if grep -qx "WONT 0" "$work/telnet.log"; then fail "the stand-in answered a refusal"; fi
+    far_telnet listen "$port" "$work/out" --refuse-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary rb -b
+    standin dsz.com port 1 sb text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --refuse-binary sb -k text.bin
+    standin dsz.com port 1 rb "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
+    fresh
+    far_telnet listen "$port" "$work/farrx" --refuse-binary gkermit -i -q -r
+    standin superk p1 s115200 m ssb f text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    # A far end that takes the request for binary without a word (DOSBox's serial port) and
+    # translates nothing: binary both ways, no NUL added after a CR, none taken away.
+    fresh
+    far_telnet listen "$port" "$work/farrx" --quiet-binary rz -b
+    standin dsz.com port 1 sz text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --quiet-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
     ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both

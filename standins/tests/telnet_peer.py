@@ -4,7 +4,14 @@ two options the stand-in must refuse, and runs a protocol program whose bytes it
 0xFF doubled. Mid-stream it sends more commands (NOP, a repeated request, a subnegotiation)
 among the data, as telnet servers do. What the stand-in answered is written to LOG.
 
-    telnet_peer.py listen|call PORT LOG DIR COMMAND...
+With --refuse-binary it is a far end that will not have binary mode either way (a plain
+network virtual terminal): it refuses the stand-in's requests, sends each CR of the
+program's as CR NUL and takes CR NUL from the stand-in as CR.
+
+With --quiet-binary it is a far end as DOSBox's serial port is: it asks for nothing, takes
+the stand-in's WILL BINARY without a word, answers DO with WILL, and translates nothing.
+
+    telnet_peer.py listen|call PORT LOG DIR [--refuse-binary|--quiet-binary] COMMAND...
 """
 
 import selectors
@@ -19,6 +26,10 @@ NAMES = {DONT: "DONT", DO: "DO", WONT: "WONT", WILL: "WILL"}
 
 mode, port, log_path, workdir = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 command = sys.argv[5:]
+refuse_binary = command[:1] == ["--refuse-binary"]
+quiet_binary = command[:1] == ["--quiet-binary"]
+if refuse_binary or quiet_binary:
+    command = command[1:]
 
 if mode == "listen":
     listener = socket.socket()
@@ -43,14 +54,32 @@ ours, theirs = socket.socketpair()
 program = subprocess.Popen(command, cwd=workdir, stdin=theirs, stdout=theirs)
 theirs.close()
 
-conn.sendall(bytes([IAC, DO, BINARY, IAC, WILL, BINARY, IAC, WILL, SGA, IAC, DO, SGA,
-                    IAC, DO, TTYPE, IAC, WILL, ECHO]))
-# Sent among the data, every so often.
-MID_STREAM = [bytes([IAC, NOP]), bytes([IAC, DO, BINARY]),
+binary_requests = [] if refuse_binary else [IAC, DO, BINARY, IAC, WILL, BINARY]
+if not quiet_binary:
+    conn.sendall(bytes(binary_requests + [IAC, WILL, SGA, IAC, DO, SGA, IAC, DO, TTYPE,
+                                          IAC, WILL, ECHO]))
+# Sent among the data, every so often: a far end without binary mode says so again.
+MID_STREAM = [bytes([IAC, NOP]), bytes([IAC, DONT if refuse_binary else DO, BINARY]),
               bytes([IAC, SB, TTYPE, 1, IAC, SE]), bytes([IAC, WILL, SGA, IAC, NOP])]
+if quiet_binary:
+    MID_STREAM = [bytes([IAC, NOP])]
+# The answers of a far end without binary mode to the stand-in's requests for it, and of
+# one that takes them as DOSBox does.
+REFUSALS = {(WILL, BINARY): bytes([IAC, DONT, BINARY]), (DO, BINARY): bytes([IAC, WONT, BINARY])}
+if quiet_binary:
+    REFUSALS = {(DO, BINARY): bytes([IAC, WILL, BINARY]), (DO, SGA): bytes([IAC, WILL, SGA])}
 
 answers = []
-state, command_byte, in_sub = "data", 0, False
+replies = bytearray()
+state, command_byte, in_sub, after_cr = "data", 0, False, False
+
+
+def take(out, b):
+    """A data byte from the stand-in; outside binary mode the NUL after a CR is not data."""
+    global after_cr
+    if not (refuse_binary and after_cr and b == 0):
+        out.append(b)
+    after_cr = b == 13
 
 
 def from_line(data):
@@ -62,11 +91,11 @@ def from_line(data):
             if b == IAC:
                 state = "iac"
             elif not in_sub:
-                out.append(b)
+                take(out, b)
         elif state == "iac":
             if b == IAC:
                 if not in_sub:
-                    out.append(IAC)
+                    take(out, IAC)
                 state = "data"
             elif b in NAMES:
                 command_byte, state = b, "option"
@@ -78,6 +107,8 @@ def from_line(data):
                 state = "data"
         else:
             answers.append(f"{NAMES[command_byte]} {b}")
+            if (command_byte, b) in REFUSALS and (refuse_binary or quiet_binary):
+                replies.extend(REFUSALS[(command_byte, b)])
             state = "data"
     return bytes(out)
 
@@ -91,7 +122,8 @@ sel.register(conn, selectors.EVENT_READ, "line")
 sel.register(ours, selectors.EVENT_READ, "program")
 open_ends = 2
 deadline = time.monotonic() + 120
-while open_ends and time.monotonic() < deadline:
+# Both ends may be seen to end in one select: the count then goes below zero.
+while open_ends > 0 and time.monotonic() < deadline:
     for key, _ in sel.select(timeout=1):
         try:
             data = key.fileobj.recv(65536)
@@ -114,12 +146,19 @@ while open_ends and time.monotonic() < deadline:
             except OSError:
                 pass
             ours.setblocking(False)
+            if replies:
+                conn.setblocking(True)
+                conn.sendall(replies)
+                conn.setblocking(False)
+                replies.clear()
         else:
             out = bytearray()
             for b in data:
                 out.append(b)
                 if b == IAC:
                     out.append(IAC)
+                elif b == 13 and refuse_binary:
+                    out.append(0)
                 sent += 1
                 if sent >= next_command:
                     out += MID_STREAM[(next_command // 4096) % len(MID_STREAM)]
