@@ -8,10 +8,11 @@
 
 namespace {
 
-std::string received(Telnet* t, std::string_view bytes, std::string& out) {
+std::string received(Telnet* t, std::string_view bytes, std::string& out, bool* whole = nullptr) {
     std::string data;
-    telnetReceived(t, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), data,
-                   out);
+    bool taken = telnetReceived(t, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), data, out);
+    if (whole != nullptr) *whole = *whole && taken;
     return data;
 }
 
@@ -29,14 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t cut = data[0] % (bytes.size() + 1);
 
-    // From a peer: one read or two give the same data and the same answers.
+    // From a peer: one read or two give the same data and the same answers, up to where it
+    // breaks the protocol, and both see that it did.
     Telnet *whole = nullptr, *split = nullptr;
     opened(whole);
     opened(split);
     std::string outWhole, outSplit;
-    const std::string one = received(whole, bytes, outWhole);
-    const std::string two = received(split, bytes.substr(0, cut), outSplit) +
-                            received(split, bytes.substr(cut), outSplit);
+    bool soundWhole = true, soundSplit = true;
+    const std::string one = received(whole, bytes, outWhole, &soundWhole);
+    std::string two = received(split, bytes.substr(0, cut), outSplit, &soundSplit);
+    two += received(split, bytes.substr(cut), outSplit, &soundSplit);
+    FUZZ_REQUIRE(soundWhole == soundSplit);
     FUZZ_REQUIRE(one == two);
     FUZZ_REQUIRE(outWhole == outSplit);
     for (std::size_t i = 0; i < outWhole.size(); i += 3) {

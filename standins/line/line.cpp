@@ -191,8 +191,11 @@ LineRead readFromLine(SerialLine& line, std::string& data) {
     unsigned char buffer[16384];
     ssize_t n = read(line.fd, buffer, sizeof buffer);
     if (n > 0 && line.telnet != nullptr) {
-        telnetReceived(line.telnet, buffer, static_cast<std::size_t>(n), data, line.outgoing);
-        return LineRead::Data;
+        if (telnetReceived(line.telnet, buffer, static_cast<std::size_t>(n), data, line.outgoing))
+            return LineRead::Data;
+        say(portName(line) + ": the far end started telnet compression, which was not agreed: "
+                             "the connection is no longer read");
+        return LineRead::Ended;
     }
     if (n > 0) {
         data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));

@@ -14,8 +14,10 @@ struct Telnet;
 // Starts the protocol; what is to be sent first (the requests) is appended to out.
 Telnet* startTelnet(std::string& out);
 
-// Takes bytes from the connection: their data is appended to data, answers to out.
-void telnetReceived(Telnet* telnet, const unsigned char* bytes, std::size_t length,
+// Takes bytes from the connection: their data is appended to data, answers to out. False
+// once the far end has broken the protocol (it started compression, which was never
+// agreed): nothing after that point is data.
+bool telnetReceived(Telnet* telnet, const unsigned char* bytes, std::size_t length,
                     std::string& data, std::string& out);
 
 // Data to send: appended to out as telnet bytes.

@@ -4,15 +4,14 @@
 # (a line that is gone, a read of the closed line), during a transfer or as it ends.
 #   demo_line_test.sh CASE STANDIN_DIR
 set -u
-case=${1:?case} bin=${2:?standin dir}
-work=$(mktemp -d /tmp/standin-demo-line-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL ($case): $*"
-    exit 1
-}
-# Nothing here waits for a key, and the log stays in the scratch directory.
-export KESTRA_PAUSE=never KESTRA_LOG=$work/transfers.log XDG_STATE_HOME=$work/state
+case_name=${1:?case}
+bin=$(cd "${2:?standin dir}" && pwd)
+
+# The virtual line sets KESTRA_COM1 for the session itself.
+line_kind=demo-line
+# shellcheck source-path=SCRIPTDIR source=line_common.sh
+. "$(dirname "$0")/line_common.sh"
+
 mkdir -p "$work/out" "$work/in"
 printf 'A file to send, forty bytes long.......\r\n' > "$work/out/hello.txt"
 
@@ -34,7 +33,7 @@ session() {
     fi
 }
 
-case $case in
+case $case_name in
 ymodem_send)
     session "dsz.com port 1 sb hello.txt" "dsz.com port 1 sz hello.txt"
     cmp -s "$work/out/hello.txt" "$work/line/received/hello.txt" || fail "hello.txt not received"
@@ -49,4 +48,4 @@ resume)
     ;;
 *) fail "unknown case" ;;
 esac
-echo "ok ($case)"
+echo "ok: $case_name"

@@ -152,6 +152,22 @@ far_wait() {
     [ "$status" -eq 0 ] || fail "the far end ended with status $status"
 }
 
+# For lines that are TCP connections: a loopback port nobody listens on now.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+listening() { # listening PORT: something listens on 127.0.0.1:PORT
+    local hex
+    hex=$(printf '%04X' "$1")
+    grep -q "^ *[0-9]*: 0100007F:$hex 00000000:0000 0A" /proc/net/tcp
+}
+
+wait_listening() {
+    for _ in $(seq 300); do listening "$1" && return; sleep 0.05; done
+    fail "nothing came to listen on port $1"
+}
+
 # standin [VARIABLE=VALUE...] NAME ARGS...: runs a stand-in (NAME from $bin unless it is a
 # path) from the current directory with those settings; its messages go to
 # $work/standin.err, its status to $status.

@@ -11,18 +11,9 @@ set -u
 case_name=$1
 bin=$(cd "$2" && pwd)
 line_kind=tcp-held
+standin_timeout=120
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-listening() { # listening PORT: something listens on 127.0.0.1:PORT
-    local hex
-    hex=$(printf '%04X' "$1")
-    grep -q "^ *[0-9]*: 0100007F:$hex 00000000:0000 0A" /proc/net/tcp
-}
 
 mkdir -p "$work/out" "$work/rx"
 
@@ -34,13 +25,12 @@ held_up)
         2>"$work/far.err" &
     peer=$!
     pids+=("$peer")
-    for _ in $(seq 300); do listening "$port" && break; sleep 0.05; done
+    wait_listening "$port"
     export KESTRA_COM1=tcp:127.0.0.1:$port
-    (cd "$work/out" && timeout 120 "$bin/dsz.com" port 1 sz big.bin) 2>"$work/standin.err"
-    status=$?
+    cd "$work/out" && standin dsz.com port 1 sz big.bin
     wait "$peer" || fail "the far end ended with status $?"
-    [ "$status" -eq 0 ] || fail "status $status"
-    cmp -s "$work/out/big.bin" "$work/rx/big.bin" || fail "the file differs"
+    expect_status 0
+    same "$work/out/big.bin" "$work/rx/big.bin"
     # A serial driver holds some KB; a TCP socket left to itself took the 4 MB file whole.
     queued=$(cat "$work/queue")
     if [ "$queued" -lt 0 ] || [ "$queued" -gt 262144 ]; then

@@ -14,22 +14,6 @@ stall_seconds=30
 # shellcheck source-path=SCRIPTDIR source=line_common.sh
 . "$(dirname "$0")/line_common.sh"
 
-# A loopback port nobody listens on now.
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-listening() { # listening PORT: something listens on 127.0.0.1:PORT
-    local hex
-    hex=$(printf '%04X' "$1")
-    grep -q "^ *[0-9]*: 0100007F:$hex 00000000:0000 0A" /proc/net/tcp
-}
-
-wait_listening() {
-    for _ in $(seq 300); do listening "$1" && return; sleep 0.05; done
-    fail "nothing came to listen on port $1"
-}
-
 # far_run DIR COMMAND...: COMMAND at the far end, in DIR, in the background; what it says
 # (and what socat and the program under it say) goes to far.err.
 far_pid=
@@ -255,6 +239,19 @@ telnet_refused)
     expect_status 0
     far_wait
     same "$work/out/text.bin" "$work/farrx/text.bin"
+    # A far end that takes the request for binary without a word (DOSBox's serial port) and
+    # translates nothing: binary both ways, no NUL added after a CR, none taken away.
+    fresh
+    far_telnet listen "$port" "$work/farrx" --quiet-binary rz -b
+    standin dsz.com port 1 sz text.bin
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/farrx/text.bin"
+    far_telnet listen "$port" "$work/out" --quiet-binary sz -b text.bin
+    standin dsz.com port 1 rz "$work/in"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$work/in/text.bin"
     ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both

@@ -8,7 +8,10 @@ With --refuse-binary it is a far end that will not have binary mode either way (
 network virtual terminal): it refuses the stand-in's requests, sends each CR of the
 program's as CR NUL and takes CR NUL from the stand-in as CR.
 
-    telnet_peer.py listen|call PORT LOG DIR [--refuse-binary] COMMAND...
+With --quiet-binary it is a far end as DOSBox's serial port is: it asks for nothing, takes
+the stand-in's WILL BINARY without a word, answers DO with WILL, and translates nothing.
+
+    telnet_peer.py listen|call PORT LOG DIR [--refuse-binary|--quiet-binary] COMMAND...
 """
 
 import selectors
@@ -24,7 +27,8 @@ NAMES = {DONT: "DONT", DO: "DO", WONT: "WONT", WILL: "WILL"}
 mode, port, log_path, workdir = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 command = sys.argv[5:]
 refuse_binary = command[:1] == ["--refuse-binary"]
-if refuse_binary:
+quiet_binary = command[:1] == ["--quiet-binary"]
+if refuse_binary or quiet_binary:
     command = command[1:]
 
 if mode == "listen":
@@ -51,13 +55,19 @@ program = subprocess.Popen(command, cwd=workdir, stdin=theirs, stdout=theirs)
 theirs.close()
 
 binary_requests = [] if refuse_binary else [IAC, DO, BINARY, IAC, WILL, BINARY]
-conn.sendall(bytes(binary_requests + [IAC, WILL, SGA, IAC, DO, SGA, IAC, DO, TTYPE,
-                                      IAC, WILL, ECHO]))
+if not quiet_binary:
+    conn.sendall(bytes(binary_requests + [IAC, WILL, SGA, IAC, DO, SGA, IAC, DO, TTYPE,
+                                          IAC, WILL, ECHO]))
 # Sent among the data, every so often: a far end without binary mode says so again.
 MID_STREAM = [bytes([IAC, NOP]), bytes([IAC, DONT if refuse_binary else DO, BINARY]),
               bytes([IAC, SB, TTYPE, 1, IAC, SE]), bytes([IAC, WILL, SGA, IAC, NOP])]
-# The answer of a far end without binary mode to the stand-in's requests for it.
+if quiet_binary:
+    MID_STREAM = [bytes([IAC, NOP])]
+# The answers of a far end without binary mode to the stand-in's requests for it, and of
+# one that takes them as DOSBox does.
 REFUSALS = {(WILL, BINARY): bytes([IAC, DONT, BINARY]), (DO, BINARY): bytes([IAC, WONT, BINARY])}
+if quiet_binary:
+    REFUSALS = {(DO, BINARY): bytes([IAC, WILL, BINARY]), (DO, SGA): bytes([IAC, WILL, SGA])}
 
 answers = []
 replies = bytearray()
@@ -97,7 +107,7 @@ def from_line(data):
                 state = "data"
         else:
             answers.append(f"{NAMES[command_byte]} {b}")
-            if refuse_binary and (command_byte, b) in REFUSALS:
+            if (command_byte, b) in REFUSALS and (refuse_binary or quiet_binary):
                 replies.extend(REFUSALS[(command_byte, b)])
             state = "data"
     return bytes(out)

@@ -52,10 +52,25 @@ TEST(Telnet, DataBothWays) {
                      "c",
                      8),
          std::string("\r\0\r\n\xff\xff", 6)},
-        {"no answer yet: not binary",
+        {"no answer (yet): binary, as the far end that never answers takes it",
          {{"x\r" + std::string(1, '\0'), "\r"}},
-         "x\r",
-         std::string("\r\0", 2)},
+         std::string("x\r\0", 3),
+         "\r"},
+        {"a far end that takes our WILL silently and answers our DO",
+         {{kWill + kBinary + "x\r" + std::string(1, '\0') + kIac + kIac, "\r\xff"}},
+         std::string("x\r\0\xff", 4),
+         "\r\xff\xff"},
+        {"options not taken are refused, repeats and answers are not answered",
+         {{kWill + "\x18" + kDo + "\x01" + kDo + kBinary + kDo + kBinary + kWill + "\x03" + kWont +
+               "\x18" + kDont + "\x01",
+           "a"}},
+         "",
+         kDont + "\x18" + kWont + "\x01" + "a"},
+        {"agreed, then taken back: acknowledged, and CR NUL from there on",
+         {{agreed + "a\r" + std::string(1, '\0'), "\r"},
+          {kDont + kBinary + kWont + kBinary + "b\r" + std::string(1, '\0'), "\r"}},
+         std::string("a\r\0b\r", 5),
+         std::string("\r", 1) + kWont + kBinary + kDont + kBinary + std::string("\r\0", 2)},
         {"binary refused both ways: CR goes as CR NUL, CR NUL comes as CR",
          {{refused + "a\r" + std::string(1, '\0') + "b\r\nc\rd", "\r\r\n\xff"
                                                                  "e\r"}},
@@ -101,6 +116,20 @@ TEST(Telnet, OpensWithItsRequests) {
     std::string out;
     Telnet* t = startTelnet(out);
     EXPECT_EQ(out, kWill + kBinary + kDo + kBinary + kWill + "\x03" + kDo + "\x03");
+    endTelnet(t);
+}
+
+// libtelnet inflates what follows a compression start; this end never agreed to one, so a
+// far end that sends it has broken the protocol and nothing after it is data.
+TEST(Telnet, CompressionNeverAgreedEndsTheStream) {
+    std::string out, data;
+    Telnet* t = startTelnet(out);
+    const std::string bytes = "before" + kIac + "\xfa\x56" + kIac + "\xf0" + "after";
+    EXPECT_FALSE(telnetReceived(t, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), data, out));
+    EXPECT_EQ(data, "before");
+    EXPECT_FALSE(telnetReceived(t, reinterpret_cast<const unsigned char*>("more"), 4, data, out));
+    EXPECT_EQ(data, "before");
     endTelnet(t);
 }
 
