@@ -194,13 +194,19 @@ def free_port():
         return s.getsockname()[1]
 
 
-def tcp_send(t, work, out, rx, name, direct=False):
+# What the stand-in sets on its end of a connection (standins/line/network_line.cpp): no
+# delay for small writes, and a send buffer of about what a serial driver holds.
+STANDIN_SEND_BUFFER = 16384
+
+
+def tcp_send(t, work, out, rx, name, direct=None):
     """One ZMODEM send over a TCP connection to socat (its default options), which hands it
     to a pty with `rz` at its far end: one socat between the sender and `rz`, as on the pty
     pair. The sender is dsz.com with the port tcp:127.0.0.1:PORT, or with direct `sz -b`
-    run on the connection itself (its standard input and output; the connection as a
-    program that makes it for `sz` leaves it, no option set). The sender's time: from the
-    start of dsz.com, or of the connection, to the sender's end."""
+    run on the connection itself (its standard input and output): direct "plain", the
+    connection as a program that makes it for `sz` leaves it, no option set; "options",
+    with the options the stand-in sets on its own. The sender's time: from the start of
+    dsz.com, or of the connection, to the sender's end."""
     far_link = os.path.join(work, "tcp-far")
     port = free_port()
     # The pty first: socat makes it, then waits for the one connection.
@@ -216,6 +222,10 @@ def tcp_send(t, work, out, rx, name, direct=False):
         if direct:
             def run():
                 with socket.create_connection(("127.0.0.1", port)) as conn:
+                    if direct == "options":
+                        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                        conn.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF,
+                                        STANDIN_SEND_BUFFER)
                     p = subprocess.Popen(["timeout", "120", "sz", "-b", name], cwd=out,
                                          stdin=conn.fileno(), stdout=conn.fileno(),
                                          stderr=subprocess.DEVNULL, env=t.uart_env)
@@ -236,28 +246,32 @@ def tcp_send(t, work, out, rx, name, direct=False):
             socat.kill()
             socat.wait()
     if status != 0 or far_status != 0:
-        how = "sz run directly" if direct else "the stand-in"
+        how = f"sz run directly ({direct})" if direct else "the stand-in"
         raise RuntimeError(f"the send over TCP by {how} failed ({status}, far {far_status})")
     return ns
 
 
-TCP_FORMS = ("tcp", "tcp-direct", "pty")
+TCP_FORMS = ("tcp", "tcp-direct-options", "tcp-direct-plain", "pty")
 
 
 def tcp_rows(t, work, out, rx, big, count, log):
-    """ZMODEM send of 64 MB: the stand-in over TCP, `sz` run directly over the same TCP far
-    end, and the stand-in over the pty pair, one of each a round, the order turned every
-    round. Two rows: the stand-in over TCP against itself over the pty (the line's cost and
-    the relay's together), and `sz` run directly over TCP against the stand-in over TCP (the
-    relay's own cost)."""
+    """ZMODEM send of 64 MB: the stand-in over TCP; `sz` run directly over the same TCP far
+    end, on a connection with the stand-in's options and on one with none; the stand-in over
+    the pty pair. One of each a round, the order turned every round. Three rows, each
+    against the stand-in over TCP: itself over the pty (the line's cost and the relay's
+    together), `sz` with the same options (the relay's own cost), `sz` with none (the
+    relay's and the options' together)."""
     name = os.path.basename(big)
-    label = ("ZMODEM throughput over TCP, 64 MB, against the same over a pty (median of the "
-             "rounds' ratios; quartiles)")
-    relay_label = ("ZMODEM throughput over TCP, 64 MB, the stand-in / `sz` run directly over "
-                   "the same TCP far end: the relay's own cost (median of the rounds' ratios; "
-                   "quartiles)")
+    head = "ZMODEM throughput over TCP, 64 MB, "
+    tail = " (median of the rounds' ratios; quartiles)"
     goal = "within 1%: at least 0.99"
     times = {form: [] for form in TCP_FORMS}
+    labels = (head + "against the same over a pty" + tail,
+              head + "the stand-in / `sz` run directly on a connection with the stand-in's "
+              f"options (no delay, a send buffer of {STANDIN_SEND_BUFFER // 1024} KiB): the "
+              "relay's own cost" + tail,
+              head + "the stand-in / `sz` run directly on a connection with no option set: "
+              "the relay and the options" + tail)
     try:
         for i in range(count + 1):
             for which in TCP_FORMS if i % 2 else TCP_FORMS[::-1]:
@@ -265,8 +279,10 @@ def tcp_rows(t, work, out, rx, big, count, log):
                     os.remove(os.path.join(rx, n))
                 if which == "pty":
                     ns = t.pair(["rz", "-b"], rx, lambda: t.dsz("sz", name, cwd=out))
+                elif which == "tcp":
+                    ns = tcp_send(t, work, out, rx, name)
                 else:
-                    ns = tcp_send(t, work, out, rx, name, direct=which == "tcp-direct")
+                    ns = tcp_send(t, work, out, rx, name, direct=which.split("-")[-1])
                 if not filecmp.cmp(big, os.path.join(rx, name), shallow=False):
                     raise RuntimeError(f"over {which}: the file arrived changed")
                 if i > 0:  # the first round is a warm-up
@@ -274,10 +290,11 @@ def tcp_rows(t, work, out, rx, big, count, log):
     except (RuntimeError, OSError) as err:
         log(f"  TCP: {err}")
         failed = f"not measured: {str(err)[:80]}"
-        return [(label, failed, goal, False), (relay_label, failed, goal, False)]
-    tcp, direct, pty = (times[form] for form in TCP_FORMS)
-    log(f"  stand-in over TCP {median(tcp) / 1e6:.1f} ms, sz directly over TCP "
-        f"{median(direct) / 1e6:.1f} ms, stand-in over a pty {median(pty) / 1e6:.1f} ms")
+        return [(label, failed, goal, False) for label in labels]
+    tcp, options, plain, pty = (times[form] for form in TCP_FORMS)
+    log(f"  stand-in over TCP {median(tcp) / 1e6:.1f} ms, sz directly over TCP with the "
+        f"stand-in's options {median(options) / 1e6:.1f} ms, with none "
+        f"{median(plain) / 1e6:.1f} ms, stand-in over a pty {median(pty) / 1e6:.1f} ms")
 
     def row(text, anchor, anchor_name):
         ratios = sorted(a / b for a, b in zip(anchor, tcp))
@@ -286,7 +303,9 @@ def tcp_rows(t, work, out, rx, big, count, log):
                 f"{median(tcp) / 1e6:.0f} ms against {anchor_name} {median(anchor) / 1e6:.0f} "
                 "ms)", goal, r >= 0.99)
 
-    return [row(label, pty, "the pty's"), row(relay_label, direct, "`sz` directly's")]
+    return [row(labels[0], pty, "the pty's"),
+            row(labels[1], options, "`sz` with the options'"),
+            row(labels[2], plain, "`sz` with none's")]
 
 
 def make_file(path, size):
