@@ -178,7 +178,7 @@ int carryOutTransfer(const TransferJob& job, TransferRun& run) {
     program.path = path;
     // A receive of one named file receives every file under its own name: the first takes
     // the name asked for when the area is settled.
-    program.args = toolArguments(job.kind, name, files, relay.childDevice, "");
+    program.args = toolArguments(job.kind, name, files, relay.childDevice, "", line.network);
     program.workDir = sending ? "" : area.scratch;
     program.speed = job.speed;
     program.area = sending ? nullptr : &area;

@@ -44,7 +44,8 @@ bool isGkermit(const std::string& program) {
 
 std::vector<std::string> toolArguments(ToolKind kind, const std::string& program,
                                        const std::vector<std::string>& files,
-                                       const std::string& device, const std::string& asName) {
+                                       const std::string& device, const std::string& asName,
+                                       bool network) {
     std::vector<std::string> args{program};
     if (usesKermit(kind) && isGkermit(program)) {
         // Binary, quiet. Sent names keep their letter case (-P); received names go through
@@ -61,7 +62,10 @@ std::vector<std::string> toolArguments(ToolKind kind, const std::string& program
         return args;
     }
     switch (kind) {
-    case ToolKind::ZmodemSend: args.insert(args.end(), {"-b", "--"}); break;
+    case ToolKind::ZmodemSend:
+        if (network) args.insert(args.end(), {"-w", std::to_string(kZmodemNetworkWindow)});
+        args.insert(args.end(), {"-b", "--"});
+        break;
     case ToolKind::YmodemSend: args.insert(args.end(), {"-k", "--"}); break;
     case ToolKind::ZmodemReceive:
         args.insert(args.end(), {"-b", "-U", "--junk-path", "-E"});

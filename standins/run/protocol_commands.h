@@ -35,9 +35,17 @@ bool isGkermit(const std::string& program);
 // The program's arguments, its own name first. lrzsz gets the line as standard input and
 // output; C-Kermit opens the device itself and reads kermitScript from /dev/fd/3, with the
 // device, the files to send or the name to receive as (the words after "=").
+// network: the line is a TCP connection, whose buffers (ours, the far end's socket, a
+// serial server's) can hold a minute of a slow line; sz then keeps at most
+// kZmodemNetworkWindow bytes unacknowledged, so that its wait for the answer to its end of
+// file does not run out while its last bytes are still on their way.
 std::vector<std::string> toolArguments(ToolKind kind, const std::string& program,
                                        const std::vector<std::string>& files,
-                                       const std::string& device, const std::string& asName);
+                                       const std::string& device, const std::string& asName,
+                                       bool network = false);
+// Under 35 s of a 2,400 bps line (sz waits 60 s), and no limit on a serial line's speed
+// while a round trip takes under half a second.
+constexpr int kZmodemNetworkWindow = 8192;
 
 // C-Kermit's packet length and window slots for a line of speed bps: a packet about a second
 // of the line (90 to 4,000 bytes), the slots about four seconds of it (1 to 30).

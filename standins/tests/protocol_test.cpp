@@ -30,6 +30,17 @@ TEST(StandinProtocolCommands, NamesToSendAreNeverOptions) {
     EXPECT_EQ(Words(gkermit.end() - 3, gkermit.end()), (Words{"a", "./-b", "c d"}));
 }
 
+// Over a TCP connection sz keeps its unacknowledged bytes within a window; on a serial
+// line it streams as before.
+TEST(StandinProtocolCommands, ZmodemSendsOverAConnectionHaveAWindow) {
+    EXPECT_EQ(toolArguments(ToolKind::ZmodemSend, "sz", {"a"}, "", "", true),
+              (Words{"sz", "-w", "8192", "-b", "--", "a"}));
+    EXPECT_EQ(toolArguments(ToolKind::ZmodemSend, "sz", {"a"}, "", "", false),
+              (Words{"sz", "-b", "--", "a"}));
+    EXPECT_EQ(toolArguments(ToolKind::YmodemSend, "sb", {"a"}, "", "", true),
+              (Words{"sb", "-k", "--", "a"}));
+}
+
 // Every receive by lrzsz keeps the names a sender gives inside the receive area (no
 // directories), and only the resume asks for crash recovery.
 TEST(StandinProtocolCommands, ReceivedNamesStayInsideTheArea) {

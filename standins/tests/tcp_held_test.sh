@@ -37,6 +37,27 @@ held_up)
         fail "the stand-in's end of the connection held $queued bytes ahead of the line"
     fi
     ;;
+window)
+    # What a ZMODEM sender keeps unacknowledged on a connection is its window, not what the
+    # buffers between take: the far end's socket and a serial server's can hold a minute of
+    # a slow line, and sz waits a minute at most for the answer to its end of file.
+    head -c 400000 /dev/urandom > "$work/out/big.bin"
+    port=$(free_port)
+    timeout 120 python3 "$here/slow_peer.py" "$port" "$work/rx" 20000 4 "$work/queue" \
+        2>"$work/far.err" &
+    peer=$!
+    pids+=("$peer")
+    wait_listening "$port"
+    export KESTRA_COM1=tcp:127.0.0.1:$port
+    cd "$work/out" && standin dsz.com port 1 sz big.bin
+    wait "$peer" || fail "the far end ended with status $?"
+    expect_status 0
+    same "$work/out/big.bin" "$work/rx/big.bin"
+    queued=$(cat "$work/queue")
+    if [ "$queued" -lt 0 ] || [ "$queued" -gt 12288 ]; then
+        fail "the stand-in's end of the connection held $queued bytes unacknowledged"
+    fi
+    ;;
 *)
     fail "no such case"
     ;;
