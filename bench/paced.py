@@ -15,6 +15,11 @@ where tcdrain waits until the bytes have left and a tcflush right after can no l
 them back. On a pty tcdrain does not wait, and lrzsz's own flushes drop bytes that a UART
 would have sent (`rb` run directly here loses its last ACK and the sender waits for it).
 
+The rows over TCP have the pacer listen on 127.0.0.1 in place of the near pty pair, one call
+at a time: the stand-in calls it (KESTRA_COM1=tcp:127.0.0.1:PORT), or calls a telnet bridge
+in front of it (telnet_bridge.py), and the far end is as in the row over the pty. Only the
+stand-in runs there, and its figure is set against its own over the pty in the same run.
+
 Used by bench.py (measure_paced, measure_reliability).
 """
 

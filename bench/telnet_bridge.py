@@ -19,6 +19,7 @@ import sys
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 BINARY, SGA = 0, 3
 WANTED = (BINARY, SGA)
+LINE_BUFFER = 4096
 
 
 class Telnet:
@@ -142,6 +143,9 @@ def main():
             continue
         for sock in (caller, line):
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        # Towards the line it holds what a UART's buffer does, no more: a modem does not keep
+        # megabytes between its caller and its serial line.
+        line.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, LINE_BUFFER)
         relay(caller, line)
         caller.close()
         line.close()
