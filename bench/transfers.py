@@ -197,6 +197,8 @@ def free_port():
 # What the stand-in sets on its end of a connection (standins/line/network_line.cpp): no
 # delay for small writes, and a send buffer of about what a serial driver holds.
 STANDIN_SEND_BUFFER = 16384
+# And the window sz keeps over a connection (its -w), which the stand-in gives it there.
+STANDIN_ZMODEM_WINDOW = 8192
 
 
 def tcp_send(t, work, out, rx, name, direct=None):
@@ -205,7 +207,7 @@ def tcp_send(t, work, out, rx, name, direct=None):
     pair. The sender is dsz.com with the port tcp:127.0.0.1:PORT, or with direct `sz -b`
     run on the connection itself (its standard input and output): direct "plain", the
     connection as a program that makes it for `sz` leaves it, no option set; "options",
-    with the options the stand-in sets on its own. The sender's time: from the start of
+    with the options the stand-in sets on its own and the window it gives `sz` there. The sender's time: from the start of
     dsz.com, or of the connection, to the sender's end."""
     far_link = os.path.join(work, "tcp-far")
     port = free_port()
@@ -226,7 +228,8 @@ def tcp_send(t, work, out, rx, name, direct=None):
                         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
                         conn.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF,
                                         STANDIN_SEND_BUFFER)
-                    p = subprocess.Popen(["timeout", "120", "sz", "-b", name], cwd=out,
+                    window = ["-w", str(STANDIN_ZMODEM_WINDOW)] if direct == "options" else []
+                    p = subprocess.Popen(["timeout", "120", "sz", *window, "-b", name], cwd=out,
                                          stdin=conn.fileno(), stdout=conn.fileno(),
                                          stderr=subprocess.DEVNULL, env=t.uart_env)
                 return p.wait()
@@ -268,7 +271,8 @@ def tcp_rows(t, work, out, rx, big, count, log):
     times = {form: [] for form in TCP_FORMS}
     labels = (head + "against the same over a pty" + tail,
               head + "the stand-in / `sz` run directly on a connection with the stand-in's "
-              f"options (no delay, a send buffer of {STANDIN_SEND_BUFFER // 1024} KiB): the "
+              f"options (no delay, a send buffer of {STANDIN_SEND_BUFFER // 1024} KiB, `sz -w "
+              f"{STANDIN_ZMODEM_WINDOW}`): the "
               "relay's own cost" + tail,
               head + "the stand-in / `sz` run directly on a connection with no option set: "
               "the relay and the options" + tail)
