@@ -16,6 +16,14 @@ std::string byte(unsigned char c) {
     return std::string(1, static_cast<char>(c));
 }
 
+// The handshake's call: a NAK, again in a second unless answered.
+JmodemStep call() {
+    JmodemStep step;
+    step.write = byte(kJmodemNak);
+    step.wake = kCallSeconds;
+    return step;
+}
+
 JmodemStep failed(JmodemPhase& phase, const std::string& reason, bool handshake) {
     JmodemStep step;
     step.state = JmodemState::Failed;
@@ -314,10 +322,8 @@ std::string jmodemCancel(bool handshake) {
 
 JmodemStep jmodemSenderStart(JmodemSender& s, double) {
     s = JmodemSender{};
-    JmodemStep step;
+    JmodemStep step = call();
     step.discardBefore = true;
-    step.write = byte(kJmodemNak);
-    step.wake = kCallSeconds;
     return step;
 }
 
@@ -332,9 +338,7 @@ JmodemStep jmodemSenderBytes(JmodemSender& s, const unsigned char* bytes, std::s
             if (bytes[i] == kJmodemCan)
                 return failed(s.phase, "the receiver called the transfer off", true);
         }
-        step.write = byte(kJmodemNak); // a stray byte is answered at once
-        step.wake = kCallSeconds;
-        return step;
+        return call(); // a stray byte is answered at once
     case JmodemPhase::Answer:
         for (std::size_t i = 0; i < length; ++i) {
             if (bytes[i] == kJmodemAck) return acknowledged(s, now);
@@ -370,10 +374,7 @@ JmodemStep jmodemSenderChunk(JmodemSender& s, const unsigned char* data, std::si
 JmodemStep jmodemSenderTime(JmodemSender& s, double) {
     JmodemStep step;
     switch (s.phase) {
-    case JmodemPhase::Calling:
-        step.write = byte(kJmodemNak);
-        step.wake = kCallSeconds;
-        return step;
+    case JmodemPhase::Calling: return call();
     case JmodemPhase::Pausing:
     case JmodemPhase::Settling: return wantChunk(s);
     case JmodemPhase::Answer: return resend(s, true);
@@ -384,10 +385,8 @@ JmodemStep jmodemSenderTime(JmodemSender& s, double) {
 
 JmodemStep jmodemReceiverStart(JmodemReceiver& r, double) {
     r = JmodemReceiver{};
-    JmodemStep step;
+    JmodemStep step = call();
     step.discardBefore = true;
-    step.write = byte(kJmodemNak);
-    step.wake = kCallSeconds;
     return step;
 }
 
@@ -442,10 +441,7 @@ JmodemStep jmodemReceiverBytes(JmodemReceiver& r, const unsigned char* bytes, st
 JmodemStep jmodemReceiverTime(JmodemReceiver& r, double now) {
     JmodemStep step;
     switch (r.phase) {
-    case JmodemPhase::Calling:
-        step.write = byte(kJmodemNak);
-        step.wake = kCallSeconds;
-        return step;
+    case JmodemPhase::Calling: return call();
     case JmodemPhase::Purging:
         r.phase = JmodemPhase::Blocks;
         step.write = byte(kJmodemNak);

@@ -1,6 +1,7 @@
 #include "standins/engines/jmodem_line.h"
 
 #include "posix/clock.h"
+#include "standins/engines/end_signals.h"
 #include "standins/engines/jmodem.h"
 #include "standins/report/message.h"
 #include "standins/report/own_progress.h"
@@ -19,29 +20,6 @@ JmodemJob job;
 
 // A line that takes no byte for this long is given up.
 constexpr double kWriteSeconds = 30;
-
-constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-volatile sig_atomic_t endingSignal = 0;
-
-void noteEndSignal(int sig) {
-    endingSignal = sig;
-}
-
-// The end signals are let in only while the loop waits for the line (waking is the mask
-// then), so that an end always finds the line and the file in order.
-void holdEndSignals(sigset_t& waking) {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : endSignals)
-        sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &waking);
-    for (int sig : endSignals)
-        sigdelset(&waking, sig);
-    struct sigaction on {};
-    on.sa_handler = noteEndSignal;
-    for (int sig : endSignals)
-        sigaction(sig, &on, nullptr);
-}
 
 struct Loop {
     int fd = -1;
@@ -63,7 +41,7 @@ bool waitFor(Loop& loop, short events, double seconds) {
         static_cast<time_t>(seconds),
         static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
     int ready = ppoll(&p, 1, &wait, &loop.waking);
-    return ready > 0 && endingSignal == 0;
+    return ready > 0 && endSignalCame() == 0;
 }
 
 bool writeLine(Loop& loop, const std::string& bytes) {
@@ -85,7 +63,7 @@ bool writeLine(Loop& loop, const std::string& bytes) {
             return false;
         }
         waitFor(loop, POLLOUT, 0.1);
-        if (endingSignal != 0) return false;
+        if (endSignalCame() != 0) return false;
     }
     return true;
 }
@@ -169,18 +147,12 @@ int fail(Loop& loop, const JmodemCounts& counts, const std::string& why) {
 // An end signal: the far end is called off, the file put in order, and the stand-in's
 // program ends as the signal says.
 [[noreturn]] void endBySignal(Loop& loop, const JmodemCounts& counts) {
-    int sig = endingSignal;
+    int sig = endSignalCame();
     std::string cans = jmodemCancel(true);
     ssize_t ignored = write(loop.fd, cans.data(), cans.size());
     (void)ignored;
     fail(loop, counts, "ended from outside");
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    raise(sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    _exit(128 + sig);
+    endAsSignal(sig);
 }
 
 } // namespace
@@ -216,10 +188,10 @@ int runJmodem(int fd) {
     JmodemStep step = job.send ? jmodemSenderStart(sender, t) : jmodemReceiverStart(receiver, t);
     int result = 1;
     for (;;) {
-        if (endingSignal != 0) endBySignal(loop, counts);
+        if (endSignalCame() != 0) endBySignal(loop, counts);
         if (step.discardBefore) discardInput(loop);
         if (!step.write.empty() && !writeLine(loop, step.write)) {
-            if (endingSignal != 0) endBySignal(loop, counts);
+            if (endSignalCame() != 0) endBySignal(loop, counts);
             result = fail(loop, counts, loop.failure);
             break;
         }
@@ -277,7 +249,7 @@ int runJmodem(int fd) {
             double untilShow = loop.nextShow - now();
             bool ready =
                 waitFor(loop, POLLIN, left < untilShow || !job.progress ? left : untilShow);
-            if (endingSignal != 0) endBySignal(loop, counts);
+            if (endSignalCame() != 0) endBySignal(loop, counts);
             if (ready) {
                 unsigned char bytes[65536];
                 ssize_t n = read(fd, bytes, sizeof bytes);

@@ -1,5 +1,6 @@
 #include "standins/engines/ymodem_g.h"
 
+#include "standins/engines/end_signals.h"
 #include "standins/engines/ymodem_receiver.h"
 #include "standins/line/cancel_bytes.h"
 #include "standins/receive/receive_area.h"
@@ -32,6 +33,28 @@ struct Reader {
 
 void endOnSignal();
 
+// Waits for the line for up to milliseconds and reads what it has after what the buffer
+// holds: how many bytes came, 0 when none came in time, -1 when the line is gone.
+ssize_t readMore(Reader& r, int milliseconds) {
+    pollfd p{r.fd, POLLIN, 0};
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    for (;;) {
+        int ready = ppoll(&p, 1, &wait, &r.waking);
+        if (ready < 0 && errno == EINTR) {
+            endOnSignal();
+            continue;
+        }
+        if (ready == 0) return 0;
+        if (ready < 0) return -1;
+        ssize_t n = read(r.fd, r.buffer + r.end, sizeof r.buffer - r.end);
+        if (n < 0 && errno == EINTR) endOnSignal();
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return -1;
+        r.end += static_cast<std::size_t>(n);
+        return n;
+    }
+}
+
 // Reads what the line has after what the buffer holds.
 bool fill(Reader& r, int milliseconds) {
     // What is left before a read is at most the start of a block.
@@ -41,22 +64,7 @@ bool fill(Reader& r, int milliseconds) {
         r.end -= r.at;
         r.at = 0;
     }
-    pollfd p{r.fd, POLLIN, 0};
-    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    for (;;) {
-        int ready = ppoll(&p, 1, &wait, &r.waking);
-        if (ready < 0 && errno == EINTR) {
-            endOnSignal();
-            continue;
-        }
-        if (ready <= 0) return false;
-        ssize_t n = read(r.fd, r.buffer + r.end, sizeof r.buffer - r.end);
-        if (n < 0 && errno == EINTR) endOnSignal();
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        r.end += static_cast<std::size_t>(n);
-        return true;
-    }
+    return readMore(r, milliseconds) > 0;
 }
 
 // The next byte, left in the buffer, or -1 when none comes in time.
@@ -191,41 +199,14 @@ bool closeIncoming(Incoming& file, bool whole) {
     return whole;
 }
 
-// The end signals are let in only while the receiver waits for the line, so that what
-// waits to be written is written before the receiver ends as the signal says.
-constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-volatile sig_atomic_t endingSignal = 0;
+// The file being received, put in order should an end signal come.
 Incoming* current = nullptr;
 
-void noteEndSignal(int sig) {
-    endingSignal = sig;
-}
-
-void blockEndSignalsOutsideWaits(Reader& r) {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : endSignals)
-        sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &r.waking);
-    for (int sig : endSignals)
-        sigdelset(&r.waking, sig);
-    struct sigaction on {};
-    on.sa_handler = noteEndSignal;
-    for (int sig : endSignals)
-        sigaction(sig, &on, nullptr);
-}
-
 void endOnSignal() {
-    int sig = endingSignal;
+    int sig = endSignalCame();
     if (sig == 0) return;
     if (current != nullptr && current->fd >= 0) closeIncoming(*current, false);
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    raise(sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    _exit(128 + sig);
+    endAsSignal(sig);
 }
 
 // Calls the transfer off: CANs, then, once the sender's stream has stopped, CANs again for a
@@ -350,7 +331,7 @@ int receiveYmodemG(int fd) {
     r.fd = fd;
     static Incoming file;
     current = &file;
-    blockEndSignalsOutsideWaits(r);
+    holdEndSignals(r.waking);
     BlockSeen block;
     bool first = true;
     int asked = 0;
@@ -421,27 +402,10 @@ int receiveYmodemG(int fd) {
 
 namespace {
 
-// Waits for the line for up to milliseconds and reads what it has into the reader's buffer:
-// how many bytes came, 0 when none came in time, -1 when the line is gone.
+// Waits for the line for up to milliseconds and reads what it has into the emptied buffer.
 ssize_t readLine(Reader& r, int milliseconds) {
     r.at = r.end = 0;
-    pollfd p{r.fd, POLLIN, 0};
-    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    for (;;) {
-        int ready = ppoll(&p, 1, &wait, &r.waking);
-        if (ready < 0 && errno == EINTR) {
-            endOnSignal();
-            continue;
-        }
-        if (ready == 0) return 0;
-        if (ready < 0) return -1;
-        ssize_t n = read(r.fd, r.buffer, sizeof r.buffer);
-        if (n < 0 && errno == EINTR) endOnSignal();
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return -1;
-        r.end = static_cast<std::size_t>(n);
-        return n;
-    }
+    return readMore(r, milliseconds);
 }
 
 // Says why the transfer stopped, with the file it was busy with kept as far as it came.
@@ -496,7 +460,7 @@ int receiveYmodem(int fd) {
     r.fd = fd;
     static Incoming file;
     current = &file;
-    blockEndSignalsOutsideWaits(r);
+    holdEndSignals(r.waking);
     YmodemReceiver rx;
     YmodemStep step;
     ymodemBegin(rx, seconds(), step);
