@@ -17,46 +17,39 @@ standin_timeout=120
 
 mkdir -p "$work/out" "$work/rx"
 
-case $case_name in
-held_up)
-    head -c 4000000 /dev/urandom > "$work/out/big.bin"
+# send_slowly SIZE: a ZMODEM send of SIZE random bytes to slow_peer.py, byte for byte; then
+# $queued is what the stand-in's end of the connection held while the line was slow.
+send_slowly() {
+    head -c "$1" /dev/urandom > "$work/out/big.bin"
+    local port peer
     port=$(free_port)
     timeout 120 python3 "$here/slow_peer.py" "$port" "$work/rx" 20000 4 "$work/queue" \
         2>"$work/far.err" &
     peer=$!
     pids+=("$peer")
     wait_listening "$port"
-    export KESTRA_COM1=tcp:127.0.0.1:$port
-    cd "$work/out" && standin dsz.com port 1 sz big.bin
+    cd "$work/out" && standin KESTRA_COM1="tcp:127.0.0.1:$port" dsz.com port 1 sz big.bin
     wait "$peer" || fail "the far end ended with status $?"
     expect_status 0
     same "$work/out/big.bin" "$work/rx/big.bin"
-    # A serial driver holds some KB; a TCP socket left to itself took the 4 MB file whole.
     queued=$(cat "$work/queue")
-    if [ "$queued" -lt 0 ] || [ "$queued" -gt 262144 ]; then
+    [ "$queued" -ge 0 ] || fail "the far end did not find the stand-in's connection"
+}
+
+case $case_name in
+held_up)
+    send_slowly 4000000
+    # A serial driver holds some KB; a TCP socket left to itself took the 4 MB file whole.
+    [ "$queued" -le 262144 ] ||
         fail "the stand-in's end of the connection held $queued bytes ahead of the line"
-    fi
     ;;
 window)
     # What a ZMODEM sender keeps unacknowledged on a connection is its window, not what the
     # buffers between take: the far end's socket and a serial server's can hold a minute of
     # a slow line, and sz waits a minute at most for the answer to its end of file.
-    head -c 400000 /dev/urandom > "$work/out/big.bin"
-    port=$(free_port)
-    timeout 120 python3 "$here/slow_peer.py" "$port" "$work/rx" 20000 4 "$work/queue" \
-        2>"$work/far.err" &
-    peer=$!
-    pids+=("$peer")
-    wait_listening "$port"
-    export KESTRA_COM1=tcp:127.0.0.1:$port
-    cd "$work/out" && standin dsz.com port 1 sz big.bin
-    wait "$peer" || fail "the far end ended with status $?"
-    expect_status 0
-    same "$work/out/big.bin" "$work/rx/big.bin"
-    queued=$(cat "$work/queue")
-    if [ "$queued" -lt 0 ] || [ "$queued" -gt 12288 ]; then
+    send_slowly 400000
+    [ "$queued" -le 12288 ] ||
         fail "the stand-in's end of the connection held $queued bytes unacknowledged"
-    fi
     ;;
 *)
     fail "no such case"

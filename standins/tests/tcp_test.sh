@@ -59,6 +59,25 @@ fresh() {
     mkdir -p "$work/in" "$work/farrx"
 }
 
+# text_over_telnet send|receive PEER_OPTION "FAR COMMAND" STANDIN ARGS...: text.bin sent to
+# (or received from) a far end speaking telnet with PEER_OPTION, byte for byte; a receive
+# gets the directory $work/in as its last argument. From $work/out, on port $port.
+text_over_telnet() {
+    local way=$1 option=$2 far_command=$3 far_dir=$work/farrx arrived=$work/farrx/text.bin
+    shift 3
+    fresh
+    if [ "$way" = receive ]; then
+        far_dir=$work/out arrived=$work/in/text.bin
+        set -- "$@" "$work/in"
+    fi
+    # shellcheck disable=SC2086 # the far command is its words
+    far_telnet listen "$port" "$far_dir" "$option" $far_command
+    standin "$@"
+    expect_status 0
+    far_wait
+    same "$work/out/text.bin" "$arrived"
+}
+
 mkdir -p "$work/out" "$work/in" "$work/farrx"
 head -c 300000 /dev/urandom > "$work/out/first.bin"
 # Every byte value, 0xFF among them, many times over; and a file of 0xFF alone.
@@ -217,41 +236,14 @@ telnet_refused)
     [ "$(grep -cx "WILL 0" "$work/telnet.log")" = 1 ] || fail "WILL 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
     [ "$(grep -cx "DO 0" "$work/telnet.log")" = 1 ] || fail "DO 0 not sent once: $(tr '\n' ' ' < "$work/telnet.log")"
     if grep -qx "WONT 0" "$work/telnet.log"; then fail "the stand-in answered a refusal"; fi
-    far_telnet listen "$port" "$work/out" --refuse-binary sz -b text.bin
-    standin dsz.com port 1 rz "$work/in"
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/in/text.bin"
-    fresh
-    far_telnet listen "$port" "$work/farrx" --refuse-binary rb -b
-    standin dsz.com port 1 sb text.bin
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/farrx/text.bin"
-    far_telnet listen "$port" "$work/out" --refuse-binary sb -k text.bin
-    standin dsz.com port 1 rb "$work/in"
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/in/text.bin"
-    fresh
-    far_telnet listen "$port" "$work/farrx" --refuse-binary gkermit -i -q -r
-    standin superk p1 s115200 m ssb f text.bin
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/farrx/text.bin"
+    text_over_telnet receive --refuse-binary "sz -b text.bin" dsz.com port 1 rz
+    text_over_telnet send --refuse-binary "rb -b" dsz.com port 1 sb text.bin
+    text_over_telnet receive --refuse-binary "sb -k text.bin" dsz.com port 1 rb
+    text_over_telnet send --refuse-binary "gkermit -i -q -r" superk p1 s115200 m ssb f text.bin
     # A far end that takes the request for binary without a word (DOSBox's serial port) and
     # translates nothing: binary both ways, no NUL added after a CR, none taken away.
-    fresh
-    far_telnet listen "$port" "$work/farrx" --quiet-binary rz -b
-    standin dsz.com port 1 sz text.bin
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/farrx/text.bin"
-    far_telnet listen "$port" "$work/out" --quiet-binary sz -b text.bin
-    standin dsz.com port 1 rz "$work/in"
-    expect_status 0
-    far_wait
-    same "$work/out/text.bin" "$work/in/text.bin"
+    text_over_telnet send --quiet-binary "rz -b" dsz.com port 1 sz text.bin
+    text_over_telnet receive --quiet-binary "sz -b text.bin" dsz.com port 1 rz
     ;;
 jmodem)
     # JModem, the stand-in's own, between two stand-ins over a connection: raw, then both
