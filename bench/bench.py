@@ -18,7 +18,6 @@ import re
 import select
 import shutil
 import signal
-import statistics
 import struct
 import subprocess
 import sys
@@ -188,18 +187,7 @@ def count_writes(bench, argv, marker, key):
 
 # ---------------------------------------------------------------- figures
 
-def median(xs):
-    return statistics.median(xs) if xs else float("nan")
-
-
-def quantile(xs, q):
-    xs = sorted(xs)
-    if not xs:
-        return float("nan")
-    position = q * (len(xs) - 1)
-    low = int(position)
-    high = min(low + 1, len(xs) - 1)
-    return xs[low] + (xs[high] - xs[low]) * (position - low)
+median, quantile = transfers.median, transfers.quantile
 
 
 def ms_with_spread(xs):

@@ -28,7 +28,6 @@ import os
 import shutil
 import signal
 import socket
-import statistics
 import subprocess
 import tempfile
 import threading
@@ -40,8 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def median(xs):
-    return statistics.median(xs) if xs else float("nan")
+median = transfers.median
 
 
 def wait_for(paths):
@@ -108,15 +106,7 @@ class Line:
         if self.tcp:
             self._drain_call()
         for path in (self.far,) if self.tcp else (self.far, self.near):
-            fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-            subprocess.run(["stty", "raw", "-echo", "-ixon", "-ixoff", "-crtscts"], stdin=fd,
-                           check=True)
-            try:
-                while os.read(fd, 65536):
-                    pass
-            except (BlockingIOError, OSError):
-                pass
-            os.close(fd)
+            transfers.quiet(path)
 
     def _drain_call(self):
         """A call to the pacer that takes what waited for the near end and hangs up, as the

@@ -25,6 +25,18 @@ def median(xs):
     return statistics.median(xs) if xs else float("nan")
 
 
+def quiet(path):
+    """Puts the pty end at path in raw mode and drops what waits in its input."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    subprocess.run(["stty", "raw", "-echo", "-ixon", "-ixoff", "-crtscts"], stdin=fd, check=True)
+    try:
+        while os.read(fd, 65536):
+            pass
+    except (BlockingIOError, OSError):
+        pass
+    os.close(fd)
+
+
 def quantile(xs, q):
     xs = sorted(xs)
     if not xs:
@@ -53,15 +65,7 @@ class Line:
     def drain(self):
         """Puts both ends in raw mode and drops what waits in their input."""
         for path in (self.far, self.near):
-            fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-            subprocess.run(["stty", "raw", "-echo", "-ixon", "-ixoff", "-crtscts"], stdin=fd,
-                           check=True)
-            try:
-                while os.read(fd, 65536):
-                    pass
-            except (BlockingIOError, OSError):
-                pass
-            os.close(fd)
+            quiet(path)
 
     def start(self, path, argv, cwd, env):
         fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
